@@ -1,0 +1,12 @@
+# A .deb of the program: `cpack -G DEB` in the build directory.
+set(CPACK_PACKAGE_NAME "trelo")
+set(CPACK_PACKAGE_VENDOR "TRELO project")
+set(CPACK_PACKAGE_CONTACT "TRELO project <trelo@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "KNX group address converter")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+include(CPack)

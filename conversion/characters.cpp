@@ -1,0 +1,65 @@
+#include "conversion/characters.h"
+
+namespace trelo {
+namespace {
+
+bool InRange(std::string_view text, std::size_t pos, unsigned char low, unsigned char high) noexcept {
+    if (pos >= text.size()) return false;
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    return byte >= low && byte <= high;
+}
+
+}  // namespace
+
+std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) return 1;
+
+    // The well-formed sequences of the Unicode standard (table 3-7): the
+    // second byte's range depends on the lead byte, which rules out overlong
+    // forms, surrogates and values above U+10FFFF.
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+    std::size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) secondLow = 0xA0;
+        if (lead == 0xED) secondHigh = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) secondLow = 0x90;
+        if (lead == 0xF4) secondHigh = 0x8F;
+    } else {
+        return 1;
+    }
+    if (!InRange(text, pos + 1, secondLow, secondHigh)) return 1;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!InRange(text, pos + i, 0x80, 0xBF)) return 1;
+    }
+    return length;
+}
+
+std::size_t CountCharacters(std::string_view text, std::size_t limit) noexcept {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size() && count <= limit; ++count) {
+        pos += CharacterLength(text, pos);
+    }
+    return count;
+}
+
+bool IsValidUtf8(std::string_view text) noexcept {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t length = CharacterLength(text, pos);
+        if (length == 1) return false;
+        pos += length;
+    }
+    return true;
+}
+
+}  // namespace trelo

@@ -1,0 +1,72 @@
+#include "conversion/hex_reading.h"
+
+#include <algorithm>
+
+#include "conversion/characters.h"
+
+namespace trelo {
+namespace {
+
+constexpr int kNoDigit = 20;
+constexpr std::size_t kMaxHexReadingCharacters = 4096;
+constexpr std::size_t kMaxHexAddressCharacters = 4;
+constexpr std::int32_t kHighestAddress = 0x7FFF;
+constexpr std::size_t kMaxBytesPerCharacter = 4;
+
+int AsciiHexDigitValue(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return kNoDigit;
+}
+
+}  // namespace
+
+int HexDigitValue(std::string_view character) noexcept {
+    if (character.size() != 1) return kNoDigit;
+    return AsciiHexDigitValue(character.front());
+}
+
+std::optional<std::int32_t> HexValue(std::string_view text) noexcept {
+    // Fewer bytes than this cannot be more characters than the limit; more
+    // bytes than four times the limit cannot be fewer.
+    if (text.size() > kMaxHexReadingCharacters * kMaxBytesPerCharacter) return std::nullopt;
+    std::size_t place = CountCharacters(text, kMaxHexReadingCharacters);
+    if (place > kMaxHexReadingCharacters) return std::nullopt;
+
+    std::uint32_t sum = 0;
+    for (std::size_t pos = 0; pos < text.size(); --place) {
+        const std::size_t length = CharacterLength(text, pos);
+        const auto digit = static_cast<std::uint64_t>(HexDigitValue(text.substr(pos, length)));
+        pos += length;
+        const std::size_t k = place - 1;
+        if (k >= 8) {
+            if (digit != 0) return std::nullopt;  // 16^8 alone exceeds 2147483647
+            continue;
+        }
+        const std::uint64_t term = digit << (4 * k);
+        if (term > 2147483647u) return std::nullopt;
+        sum += static_cast<std::uint32_t>(term);
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+bool IsHexAddress(std::string_view text) noexcept {
+    if (text.size() > kMaxHexAddressCharacters * kMaxBytesPerCharacter) return false;
+    if (CountCharacters(text, kMaxHexAddressCharacters) > kMaxHexAddressCharacters) return false;
+    const auto value = HexValue(text);
+    if (!value || *value > kHighestAddress) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return AsciiHexDigitValue(c) != kNoDigit; });
+}
+
+NotationKind ClassifyNotation(std::string_view text) noexcept {
+    switch (std::count(text.begin(), text.end(), '/')) {
+        case 0: return IsHexAddress(text) ? nkHex : nkInvalid;
+        case 1: return nkTwoLevel;
+        case 2: return nkThreeLevel;
+        default: return nkInvalid;
+    }
+}
+
+}  // namespace trelo

@@ -1,0 +1,122 @@
+#include "conversion/evaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+#include "conversion/notations.h"
+
+namespace trelo {
+namespace {
+
+DisplayTexts Shown(std::string hex, std::string twoLevel, std::string threeLevel, std::string message) {
+    return {std::move(hex), std::move(twoLevel), std::move(threeLevel), std::move(message), false};
+}
+
+DisplayTexts Refused(const std::string& text) {
+    const std::string marker(kInvalidMarker);
+    return {marker, marker, marker, text + " ist ungültig", true};
+}
+
+struct EvaluationCase {
+    std::string text;
+    std::optional<DisplayTexts> result;
+};
+
+void PrintTo(const EvaluationCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class EvaluateInputTest : public testing::TestWithParam<EvaluationCase> {};
+
+TEST_P(EvaluateInputTest, YieldsAllFourTextsOrNothing) {
+    const auto result = EvaluateInput(GetParam().text);
+    ASSERT_EQ(result.has_value(), GetParam().result.has_value());
+    if (result) {
+        EXPECT_EQ(result->HexText, GetParam().result->HexText);
+        EXPECT_EQ(result->TwoLevelText, GetParam().result->TwoLevelText);
+        EXPECT_EQ(result->ThreeLevelText, GetParam().result->ThreeLevelText);
+        EXPECT_EQ(result->MessageText, GetParam().result->MessageText);
+        EXPECT_EQ(result->Refused, GetParam().result->Refused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Converted, EvaluateInputTest,
+    testing::Values(EvaluationCase{"1/2/3", Shown("0A03", "1/515", "1/2/3", "1/2/3")},
+                    EvaluationCase{"1/515", Shown("0A03", "1/515", "1/2/3", "1/515")},
+                    EvaluationCase{"a03", Shown("0a03", "1/515", "1/2/3", "a03")},
+                    EvaluationCase{"7FFF", Shown("7FFF", "15/2047", "15/7/255", "7FFF")},
+                    EvaluationCase{"0", Shown("0000", "0/0", "0/0/0", "0")},
+                    EvaluationCase{"", Shown("000", "0/0", "0/0/0", "")},
+                    EvaluationCase{" 1/2", Shown("0802", " 1/2", " 1/0/2", " 1/2")},
+                    EvaluationCase{"16/0", Shown("8000", "16/0", "16/0/0", "16/0")},
+                    EvaluationCase{"-1/5", Shown("FFFFF805", "-1/5", "-1/0/5", "-1/5")},
+                    EvaluationCase{"1/8/0", Shown("1000", "2/0", "1/8/0", "1/8/0")},
+                    EvaluationCase{"7ff", Shown("07ff", "0/2047", "0/7/255", "7ff")}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, EvaluateInputTest,
+    testing::Values(EvaluationCase{"8000", Refused("8000")}, EvaluationCase{"12345", Refused("12345")},
+                    EvaluationCase{"G", Refused("G")}, EvaluationCase{"1/2/3/4", Refused("1/2/3/4")},
+                    EvaluationCase{"///", Refused("///")}, EvaluationCase{"ungültig", Refused("ungültig")},
+                    EvaluationCase{"€", Refused("€")}, EvaluationCase{"A&B", Refused("A&B")},
+                    EvaluationCase{" 7FF", Refused(" 7FF")}, EvaluationCase{"7FF\n", Refused("7FF\n")}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Unchanged, EvaluateInputTest,
+    testing::Values(EvaluationCase{"1/x", std::nullopt}, EvaluationCase{"1/2 ", std::nullopt},
+                    EvaluationCase{"1 /2", std::nullopt}, EvaluationCase{"/1/2", std::nullopt},
+                    EvaluationCase{"/", std::nullopt}, EvaluationCase{"//", std::nullopt},
+                    EvaluationCase{"2147483648/0", std::nullopt}, EvaluationCase{"1/$", std::nullopt},
+                    EvaluationCase{"ü/1", std::nullopt}, EvaluationCase{"1/2\n", std::nullopt}));
+
+TEST(EvaluateInputTextsTest, InvalidUtf8IsRefusedOrLeftUnchangedNeverMisread) {
+    const auto refused = EvaluateInput("\xFF\xFE");
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->Refused);
+    EXPECT_EQ(refused->MessageText, "\xFF\xFE ist ungültig");
+    EXPECT_EQ(EvaluateInput("1/\xC3"), std::nullopt);
+    EXPECT_EQ(EvaluateInput("\xE2\x82/2/3"), std::nullopt);
+}
+
+TEST(EvaluateInputTextsTest, HugeTextsAreHandledWhole) {
+    const std::string digits(10'000'000, '7');
+    const auto refused = EvaluateInput(digits);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->MessageText, digits + " ist ungültig");
+    EXPECT_EQ(EvaluateInput(digits + "/1"), std::nullopt);
+    const auto shown = EvaluateInput(std::string(10'000'000, ' ') + "1/2");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->HexText, "0802");
+}
+
+// There are only 32,768 valid addresses: every one must survive the way
+// through each notation and come back as the same address.
+TEST(RoundTripTest, EveryAddressKeepsItsValueInEveryNotation) {
+    for (std::int32_t value = 0; value <= 0x7FFF; ++value) {
+        const std::string hex = HexText(value);
+        const auto fromHex = EvaluateInput(hex);
+        ASSERT_TRUE(fromHex && !fromHex->Refused) << hex;
+        ASSERT_EQ(fromHex->HexText, hex);
+
+        const auto fromTwo = EvaluateInput(fromHex->TwoLevelText);
+        ASSERT_TRUE(fromTwo) << fromHex->TwoLevelText;
+        ASSERT_EQ(fromTwo->HexText, hex);
+        ASSERT_EQ(fromTwo->ThreeLevelText, fromHex->ThreeLevelText);
+
+        const auto fromThree = EvaluateInput(fromHex->ThreeLevelText);
+        ASSERT_TRUE(fromThree) << fromHex->ThreeLevelText;
+        ASSERT_EQ(fromThree->HexText, hex);
+        ASSERT_EQ(fromThree->TwoLevelText, fromHex->TwoLevelText);
+
+        std::string lower = hex;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto fromLower = EvaluateInput(lower);
+        ASSERT_TRUE(fromLower) << lower;
+        ASSERT_EQ(fromLower->TwoLevelText, fromHex->TwoLevelText);
+    }
+}
+
+}  // namespace
+}  // namespace trelo
