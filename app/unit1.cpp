@@ -1,0 +1,82 @@
+#include "app/unit1.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
+
+namespace trelo::app {
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 569;
+constexpr int kClientHeight = 417;
+constexpr int kIntervalMilliseconds = 3000;
+
+// Set only by the tests, to make start-up fail the way a refused timer would.
+bool TimerRefusedForTest() { return qEnvironmentVariableIsSet("TRELO_TEST_REFUSE_TIMER"); }
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("TRELO  1.6"));
+    setModal(true);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setLineWidth(1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Panel2);
+
+    // The picture at its natural size from the top-left corner, clipped to the
+    // panel's inside: neither scaled nor centred.
+    Image1 = new QLabel(Panel2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/trelo/splash.jpg")));
+    Image1->setGeometry(1, 1, kClientWidth - 2, kClientHeight - 2);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kIntervalMilliseconds);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    if (!TimerRefusedForTest()) Timer1->start();
+    if (!Timer1->isActive()) throw TimerError();
+}
+
+void TForm1::Timer1Timer() { close(); }
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // The splash has no cancel button: Escape does not close it.
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    // Centred on the primary screen the first time, never off its top-left edge.
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            const QSize outer = frameGeometry().size().expandedTo(size());
+            move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
+                 area.top() + std::max(0, (area.height() - outer.height()) / 2));
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+}  // namespace trelo::app

@@ -1,0 +1,420 @@
+// The main window on Qt's offscreen platform: leaving fields, stepping, the
+// shortcuts and the clipboard, driven by simulated keys and clicks.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "ui/clipboard.h"
+#include "ui/haupt.h"
+#include "ui/message_label.h"
+#include "ui/up_down.h"
+
+using trelo::ui::TF_haupt;
+
+namespace {
+
+// A clipboard that the test fills, reads and can make unavailable.
+class FakeClipboard final : public trelo::ui::Clipboard {
+public:
+    std::optional<std::string> text;
+    bool unavailable = false;
+    int opened = 0;
+
+    [[nodiscard]] bool HasText() const override { return text.has_value(); }
+    [[nodiscard]] std::string ReadText() override {
+        Open();
+        return text.value_or("");
+    }
+    void WriteText(std::string_view written) override {
+        Open();
+        text = std::string(written);
+    }
+
+private:
+    void Open() {
+        if (unavailable) throw trelo::ui::ClipboardError();
+        ++opened;
+    }
+};
+
+// What an error box showed before the test closed it.
+struct SeenErrorBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Closes the next modal message box as soon as it is up and says what it showed.
+std::shared_ptr<std::optional<SeenErrorBox>> CloseNextErrorBox() {
+    auto seen = std::make_shared<std::optional<SeenErrorBox>>();
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [seen, poll] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *seen = SeenErrorBox{box->windowTitle(), box->text(), box->icon()};
+            box->accept();
+            poll->deleteLater();
+        }
+    });
+    poll->start(10);
+    return seen;
+}
+
+QLineEdit* Field(TF_haupt& window, const QString& name) { return window.findChild<QLineEdit*>(name); }
+
+}  // namespace
+
+class HauptTest : public QObject {
+    Q_OBJECT
+
+private:
+    FakeClipboard* clipboard_ = nullptr;
+    std::unique_ptr<TF_haupt> window_;
+
+    void ExpectFields(const QString& hex, const QString& twoLevel, const QString& threeLevel, const QString& message) {
+        QCOMPARE(window_->e_hex->text(), hex);
+        QCOMPARE(window_->e_2->text(), twoLevel);
+        QCOMPARE(window_->e_3->text(), threeLevel);
+        QCOMPARE(window_->L_Meldung->text(), message);
+    }
+
+    void SetFields(const QString& hex, const QString& twoLevel, const QString& threeLevel) {
+        window_->e_hex->setText(hex);
+        window_->e_2->setText(twoLevel);
+        window_->e_3->setText(threeLevel);
+    }
+
+    void Press(QKeyCombination keys) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window_.get();
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+    }
+
+private slots:
+    void init() {
+        auto clipboard = std::make_unique<FakeClipboard>();
+        clipboard_ = clipboard.get();
+        window_ = std::make_unique<TF_haupt>(std::move(clipboard));
+        window_->show();
+        QApplication::setActiveWindow(window_.get());
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    void cleanup() { window_.reset(); }
+
+    void startsAsDesigned() {
+        QCOMPARE(window_->windowTitle(), QStringLiteral("TRELO"));
+        QVERIFY(window_->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(QApplication::focusWidget(), window_->e_3);
+        ExpectFields("", "", "", "");
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("1"));
+        QVERIFY(window_->pastedText().isEmpty());
+        // Tab order, wrapping at the end; the spinner is no tab stop.
+        for (QWidget* next : std::initializer_list<QWidget*>{window_->e_2, window_->e_hex, window_->Edit1,
+                                                             window_->Button2, window_->Button3, window_->e_3}) {
+            Press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        Press(Qt::SHIFT | Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), window_->Button3);
+    }
+
+    void everyInputHasAnAccessibleName() {
+        const QWidget* inputs[] = {window_->e_2, window_->e_3, window_->e_hex, window_->Edit1, window_->Button2,
+                                   window_->Button3};
+        for (const QWidget* input : inputs) QVERIFY2(!input->accessibleName().isEmpty(), qPrintable(input->objectName()));
+        QCOMPARE(window_->e_2->accessibleName(), QStringLiteral("2-stellig"));
+        QCOMPARE(window_->Edit1->accessibleName(), QStringLiteral("Schrittweite"));
+    }
+
+    void leavingAFieldEvaluatesIt_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");  // hex, 2-level, 3-level, message
+        QTest::addColumn<QString>("next");
+        const QString u = QStringLiteral("ungültig");
+        QTest::newRow("first Tab on the empty window") << "e_3" << "" << QStringList{"000", "0/0", "0/0/0", ""} << "e_2";
+        QTest::newRow("3-level in e_3") << "e_3" << "1/2/3" << QStringList{"0A03", "1/515", "1/2/3", "1/2/3"} << "e_2";
+        QTest::newRow("hex typed into e_2") << "e_2" << "0A03" << QStringList{"0A03", "1/515", "1/2/3", "0A03"} << "e_hex";
+        QTest::newRow("2-level typed into e_hex") << "e_hex" << "1/515" << QStringList{"0A03", "1/515", "1/2/3", "1/515"} << "Edit1";
+        QTest::newRow("refused") << "e_3" << "8000" << QStringList{u, u, u, "8000 ist ungültig"} << "e_2";
+        QTest::newRow("the marker itself") << "e_2" << u << QStringList{u, u, u, u + " ist ungültig"} << "e_hex";
+        QTest::newRow("trailing blank changes nothing") << "e_3" << "1/2/3 " << QStringList{"", "", "1/2/3 ", ""} << "e_2";
+    }
+
+    void leavingAFieldEvaluatesIt() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, next);
+        QLineEdit* left = Field(*window_, field);
+        // Reaching the field evaluates the one left before; start from empty fields.
+        left->setFocus(Qt::TabFocusReason);
+        SetFields("", "", "");
+        window_->L_Meldung->setText("");
+        left->setText(typed);
+        Press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), next);
+        ExpectFields(expected[0], expected[1], expected[2], expected[3]);
+        // The field entered by Tab shows its new text wholly selected.
+        if (auto* entered = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+            QCOMPARE(entered->selectedText(), entered->text());
+        }
+    }
+
+    void tabbingOnThroughShownFieldsRenamesOnlyTheMessage() {
+        window_->e_3->setText("1/2/3");
+        Press(Qt::Key_Tab);
+        Press(Qt::Key_Tab);
+        ExpectFields("0A03", "1/515", "1/2/3", "1/515");
+        Press(Qt::Key_Tab);
+        ExpectFields("0A03", "1/515", "1/2/3", "0A03");
+    }
+
+    void enterAndDeactivationDoNotEvaluate() {
+        window_->e_3->setText("1/2/3");
+        Press(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), window_->e_3);
+        ExpectFields("", "", "1/2/3", "");
+
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        ExpectFields("", "", "1/2/3", "");
+        QApplication::setActiveWindow(window_.get());
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        QCOMPARE(QApplication::focusWidget(), window_->e_3);
+        ExpectFields("", "", "1/2/3", "");
+    }
+
+    void stepping_data() {
+        QTest::addColumn<QString>("hexBefore");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QStringList>("expected");  // hex, 2-level, 3-level, message; empty: unchanged
+        const QString u = QStringLiteral("ungültig");
+        QTest::newRow("empty +") << "" << "1" << true << QStringList{"0001", "0/1", "0/0/1", "0001"};
+        QTest::newRow("empty -") << "" << "1" << false << QStringList{u, u, u, "FFFFFFFF ist ungültig"};
+        QTest::newRow("000 +") << "000" << "1" << true << QStringList{"0001", "0/1", "0/0/1", "0001"};
+        QTest::newRow("0001 -") << "0001" << "1" << false << QStringList{"0000", "0/0", "0/0/0", "0000"};
+        QTest::newRow("07FF +") << "07FF" << "1" << true << QStringList{"0800", "1/0", "1/0/0", "0800"};
+        QTest::newRow("7FFF +") << "7FFF" << "1" << true << QStringList{u, u, u, "8000 ist ungültig"};
+        QTest::newRow("7FF0 + 256") << "7FF0" << "256" << true << QStringList{u, u, u, "80F0 ist ungültig"};
+        QTest::newRow("7FFF - 256") << "7FFF" << "256" << false << QStringList{"7EFF", "15/1791", "15/6/255", "7EFF"};
+        QTest::newRow("0B2C +") << "0B2C" << "1" << true << QStringList{"0B2D", "1/813", "1/3/45", "0B2D"};
+        QTest::newRow("07ff + 0") << "07ff" << "0" << true << QStringList{"07FF", "0/2047", "0/7/255", "07FF"};
+        QTest::newRow("07FF + 300") << "07FF" << "300" << true << QStringList{"092B", "1/299", "1/1/43", "092B"};
+        QTest::newRow("07FF + -1") << "07FF" << "-1" << true << QStringList{"07FE", "0/2046", "0/7/254", "07FE"};
+        QTest::newRow("07FF - -1") << "07FF" << "-1" << false << QStringList{"0800", "1/0", "1/0/0", "0800"};
+        QTest::newRow("07FF + $10") << "07FF" << "$10" << true << QStringList{"080F", "1/15", "1/0/15", "080F"};
+        QTest::newRow("8001 -") << "8001" << "1" << false << QStringList{u, u, u, "8000 ist ungültig"};
+        QTest::newRow("marker +") << u << "1" << true << QStringList{};
+        QTest::newRow("FFFFF805 +") << "FFFFF805" << "1" << true << QStringList{};
+        QTest::newRow("width abc") << "07FF" << "abc" << true << QStringList{};
+        QTest::newRow("width with trailing blank") << "07FF" << "5 " << true << QStringList{};
+    }
+
+    void stepping() {
+        QFETCH(QString, hexBefore);
+        QFETCH(QString, width);
+        QFETCH(bool, up);
+        QFETCH(QStringList, expected);
+        window_->Edit1->setFocus(Qt::TabFocusReason);
+        SetFields(hexBefore, "two", "three");
+        window_->L_Meldung->setText("before");
+        window_->Edit1->setText(width);
+        QTest::mouseClick(up ? window_->Button2 : window_->Button3, Qt::LeftButton);
+        if (expected.isEmpty()) {
+            ExpectFields(hexBefore, "two", "three", "before");
+        } else {
+            ExpectFields(expected[0], expected[1], expected[2], expected[3]);
+        }
+        QCOMPARE(window_->Edit1->text(), width);
+    }
+
+    void clickingPlusEvaluatesTheFieldFirst() {
+        window_->e_3->setText("1/2/3");
+        QTest::mouseClick(window_->Button2, Qt::LeftButton);
+        ExpectFields("0A04", "1/516", "1/2/4", "0A04");
+
+        // A text that shows nothing stays in e_hex and is read as it is.
+        window_->e_hex->setFocus(Qt::MouseFocusReason);
+        window_->e_hex->setText("1/x");
+        QTest::mouseClick(window_->Button2, Qt::LeftButton);
+        ExpectFields("0255", "0/597", "0/2/85", "0255");
+    }
+
+    void spinnerStaysWithinItsRange() {
+        window_->Edit1->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_Down);
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("1"));
+        Press(Qt::Key_Up);
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("2"));
+        window_->Edit1->setText("256");
+        window_->UpDown1->stepBy(1);
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("256"));
+        window_->Edit1->setText("abc");
+        window_->UpDown1->stepBy(-1);
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("255"));
+    }
+
+    void paste_data() {
+        QTest::addColumn<std::optional<std::string>>("clipboard");
+        QTest::addColumn<QStringList>("expected");  // empty: unchanged
+        const QString u = QStringLiteral("ungültig");
+        QTest::newRow("hex") << std::optional<std::string>("0802") << QStringList{"0802", "1/2", "1/0/2", "0802"};
+        QTest::newRow("2-level") << std::optional<std::string>("1/2") << QStringList{"0802", "1/2", "1/0/2", "1/2"};
+        QTest::newRow("3-level") << std::optional<std::string>("1/2/3") << QStringList{"0A03", "1/515", "1/2/3", "1/2/3"};
+        QTest::newRow("leading blank") << std::optional<std::string>(" 7FF") << QStringList{u, u, u, " 7FF ist ungültig"};
+        QTest::newRow("2-level with line break") << std::optional<std::string>("1/2\n") << QStringList{};
+        QTest::newRow("hex with line break") << std::optional<std::string>("7FF\n") << QStringList{u, u, u, "7FF\n ist ungültig"};
+        QTest::newRow("empty text") << std::optional<std::string>("") << QStringList{"000", "0/0", "0/0/0", ""};
+        QTest::newRow("no text at all") << std::optional<std::string>() << QStringList{};
+        QTest::newRow("markup stays text") << std::optional<std::string>("<b>A&B<b>") << QStringList{u, u, u, "<b>A&B<b> ist ungültig"};
+    }
+
+    void paste() {
+        QFETCH(std::optional<std::string>, clipboard);
+        QFETCH(QStringList, expected);
+        clipboard_->text = clipboard;
+        SetFields("hex", "two", "typed");
+        window_->e_3->setFocus(Qt::TabFocusReason);
+        Press(Qt::CTRL | Qt::Key_V);
+        QCOMPARE(QApplication::focusWidget(), window_->e_3);
+        if (expected.isEmpty()) {
+            ExpectFields("hex", "two", "typed", "");
+        } else {
+            ExpectFields(expected[0], expected[1], expected[2], expected[3]);
+        }
+        QCOMPARE(window_->pastedText(), QString::fromStdString(clipboard.value_or("")));
+        QCOMPARE(clipboard_->opened, clipboard ? 1 : 0);
+        // The label draws exactly its text: no access key, no markup.
+        QCOMPARE(window_->L_Meldung->textFormat(), Qt::PlainText);
+    }
+
+    void pasteNeverInsertsIntoTheStepWidth() {
+        clipboard_->text = "1/2/3";
+        window_->Edit1->setFocus(Qt::TabFocusReason);
+        Press(Qt::CTRL | Qt::Key_V);
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("1"));
+        ExpectFields("0A03", "1/515", "1/2/3", "1/2/3");
+    }
+
+    void longTextsStayWhole() {
+        const std::string valid = std::string(49997, ' ') + "1/2";
+        clipboard_->text = valid;
+        Press(Qt::CTRL | Qt::Key_V);
+        QCOMPARE(window_->e_2->text().size(), qsizetype(50000));
+        QCOMPARE(window_->e_2->text().toStdString(), valid);
+
+        const std::string huge(5'000'000, '7');
+        clipboard_->text = huge;
+        Press(Qt::CTRL | Qt::Key_V);
+        QCOMPARE(window_->L_Meldung->text().size(), qsizetype(huge.size() + 13));
+        QVERIFY(window_->L_Meldung->width() < 10000);
+    }
+
+    void copy_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("copies");
+        QTest::newRow("e_2") << "e_2" << true;
+        QTest::newRow("e_3") << "e_3" << true;
+        QTest::newRow("e_hex") << "e_hex" << true;
+        QTest::newRow("Edit1") << "Edit1" << false;
+        QTest::newRow("Button2") << "Button2" << false;
+    }
+
+    void copy() {
+        QFETCH(QString, focus);
+        QFETCH(bool, copies);
+        auto* focused = window_->findChild<QWidget*>(focus);
+        focused->setFocus(Qt::TabFocusReason);
+        clipboard_->text = "before";
+        SetFields("7ff", "1/2 ", "1/2/3");
+        window_->L_Meldung->setText("");
+        if (auto* field = qobject_cast<QLineEdit*>(focused)) field->setSelection(0, 1);
+        Press(Qt::CTRL | Qt::Key_C);
+        const QString whole = qobject_cast<QLineEdit*>(focused) ? qobject_cast<QLineEdit*>(focused)->text() : "";
+        QCOMPARE(QString::fromStdString(*clipboard_->text), copies ? whole : QStringLiteral("before"));
+        QCOMPARE(clipboard_->opened, copies ? 1 : 0);
+        // Copying neither moves the focus nor evaluates.
+        QCOMPARE(QApplication::focusWidget(), focused);
+        ExpectFields("7ff", "1/2 ", "1/2/3", "");
+    }
+
+    void cutAndUndoAreTakenFromTheFields() {
+        QTest::keyClicks(window_->e_3, "1/2");
+        window_->e_3->selectAll();
+        Press(Qt::CTRL | Qt::Key_X);
+        QCOMPARE(window_->e_3->text(), QStringLiteral("1/2"));
+        Press(Qt::CTRL | Qt::Key_Z);
+        QCOMPARE(window_->e_3->text(), QStringLiteral("1/2"));
+        // With Shift as well the key is no shortcut and reaches the field (redo).
+        window_->e_3->undo();
+        QCOMPARE(window_->e_3->text(), QString());
+        Press(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+        QCOMPARE(window_->e_3->text(), QStringLiteral("1/2"));
+    }
+
+    void clipboardFailureIsShownInTheErrorBox_data() {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::newRow("copy") << QKeyCombination(Qt::CTRL | Qt::Key_C);
+        QTest::newRow("paste") << QKeyCombination(Qt::CTRL | Qt::Key_V);
+    }
+
+    void clipboardFailureIsShownInTheErrorBox() {
+        QFETCH(QKeyCombination, keys);
+        clipboard_->text = "1/2/3";
+        clipboard_->unavailable = true;
+        window_->e_3->setFocus(Qt::TabFocusReason);
+        window_->e_3->setText("7ff");
+        const auto seen = CloseNextErrorBox();
+        Press(keys);
+        QVERIFY(seen->has_value());
+        QCOMPARE((*seen)->text, QStringLiteral("Zwischenablage kann nicht geöffnet werden."));
+        QCOMPARE((*seen)->icon, QMessageBox::Critical);
+        QVERIFY(!(*seen)->title.isEmpty());
+        QCOMPARE(*clipboard_->text, std::string("1/2/3"));
+        QVERIFY(window_->pastedText().isEmpty());
+        ExpectFields("", "", "7ff", "");
+    }
+
+    void shortcutsReachTheMainWindowFromAnotherWindow() {
+        // A modal window such as the splash leaves the main window's shortcuts live.
+        clipboard_->text = "1/2/3";
+        QDialog splash;
+        QTimer::singleShot(0, &splash, [&] {
+            QApplication::setActiveWindow(&splash);
+            QTest::keyClick(&splash, Qt::Key_V, Qt::ControlModifier);
+            QTest::keyClick(&splash, Qt::Key_C, Qt::ControlModifier);
+            splash.accept();
+        });
+        splash.exec();
+        ExpectFields("0A03", "1/515", "1/2/3", "1/2/3");
+        QCOMPARE(*clipboard_->text, std::string("1/2/3"));
+        QCOMPARE(clipboard_->opened, 1);
+    }
+
+    void hiddenMenuHoldsItsItemsInOrder() {
+        QStringList names;
+        for (const QAction* item : window_->Bearbeiten1->actions()) names << item->objectName();
+        QCOMPARE(names, (QStringList{"Rckgngig1", "WiederholenBefehl1", "N3", "Ausschneiden1", "Kopieren1", "Einfgen1",
+                                     "Inhalteeinfgen1", "N2", "Suchen1", "Ersetzen1", "Gehezu1", "N1", "Verknpfungen1",
+                                     "Objekt1"}));
+        QVERIFY(!window_->MainMenu1->isVisible());
+        QVERIFY(window_->MainMenu1->parent() == nullptr);
+    }
+};
+
+QTEST_MAIN(HauptTest)
+#include "haupt_test.moc"

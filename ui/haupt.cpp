@@ -1,0 +1,326 @@
+#include "ui/haupt.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "conversion/evaluation.h"
+#include "ui/error_box.h"
+#include "ui/message_label.h"
+#include "ui/shortcut_dispatch.h"
+#include "ui/up_down.h"
+
+namespace trelo::ui {
+
+TF_haupt* F_haupt = nullptr;
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The layout as designed: pixels at 96 dpi for a text height of 13 pixels.
+struct Place {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+constexpr int kDesignedTextHeight = 13;
+constexpr int kClientWidth = 316;
+constexpr int kClientHeight = 114;
+constexpr int kButtonFontPixels = 19;
+
+}  // namespace
+
+TF_haupt::TF_haupt(std::unique_ptr<Clipboard> clipboard, QWidget* parent)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
+      clipboard_(std::move(clipboard)) {
+    setObjectName(QStringLiteral("F_haupt"));
+    setWindowTitle(QStringLiteral("TRELO"));
+    CreateControls();
+    CreateMenu();
+    LayOut();
+    move(1, 2);
+    e_3->setFocus(Qt::OtherFocusReason);
+    qApp->installEventFilter(new ShortcutDispatch(this));
+}
+
+TF_haupt::~TF_haupt() = default;
+
+void TF_haupt::CreateControls() {
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel2->setLineWidth(1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Panel2);
+
+    auto label = [this](const char* name, const QString& text) {
+        auto* created = new QLabel(text, Panel2);
+        created->setObjectName(QString::fromLatin1(name));
+        created->setTextFormat(Qt::PlainText);
+        return created;
+    };
+    Label1 = label("Label1", QStringLiteral("Gruppenadressen:"));
+    Label5 = label("Label5", QStringLiteral("Schrittweite:"));
+    Label2 = label("Label2", QStringLiteral("2-stellig:"));
+    Label3 = label("Label3", QStringLiteral("3-stellig:"));
+    Label4 = label("Label4", QStringLiteral("hexadezimal:"));
+    L_Meldung = new MessageLabel(Panel2);
+    L_Meldung->setObjectName(QStringLiteral("L_Meldung"));
+
+    auto edit = [this](const char* name, const QString& accessibleName, QLabel* caption) {
+        auto* created = new QLineEdit(Panel2);
+        created->setObjectName(QString::fromLatin1(name));
+        created->setAccessibleName(accessibleName);
+        // The default limit of 32767 characters would cut long pasted texts.
+        created->setMaxLength(std::numeric_limits<int>::max());
+        if (caption) caption->setBuddy(created);
+        return created;
+    };
+    e_2 = edit("e_2", QStringLiteral("2-stellig"), Label2);
+    e_3 = edit("e_3", QStringLiteral("3-stellig"), Label3);
+    e_hex = edit("e_hex", QStringLiteral("hexadezimal"), Label4);
+    Edit1 = edit("Edit1", QStringLiteral("Schrittweite"), Label5);
+    UpDown1 = new UpDown(Edit1, 1, 256, 1, Panel2);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+
+    auto button = [this](const char* name, const QString& text, const QString& accessibleName) {
+        auto* created = new QPushButton(text, Panel2);
+        created->setObjectName(QString::fromLatin1(name));
+        created->setAccessibleName(accessibleName);
+        // Enter presses a focused button; the window has no default button.
+        created->setAutoDefault(true);
+        created->installEventFilter(this);
+        return created;
+    };
+    Button2 = button("Button2", QStringLiteral("+"), QStringLiteral("Schritt vorwärts"));
+    Button3 = button("Button3", QStringLiteral("-"), QStringLiteral("Schritt rückwärts"));
+    connect(Button2, &QPushButton::clicked, this, &TF_haupt::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TF_haupt::Button3Click);
+
+    for (QLineEdit* field : {e_2, e_3, e_hex}) field->installEventFilter(this);
+
+    setTabOrder(e_3, e_2);
+    setTabOrder(e_2, e_hex);
+    setTabOrder(e_hex, Edit1);
+    setTabOrder(Edit1, Button2);
+    setTabOrder(Button2, Button3);
+}
+
+void TF_haupt::CreateMenu() {
+    MainMenu1 = std::make_unique<QMenuBar>();
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    Bearbeiten1 = MainMenu1->addMenu(QStringLiteral("&Bearbeiten"));
+    Bearbeiten1->setObjectName(QStringLiteral("Bearbeiten1"));
+    // The menu bar has no parent and is never shown, so the menu stays hidden.
+    // Its action is not set invisible: Qt would disable it with that, and a
+    // disabled parent item ends the click before it reaches the item.
+
+    auto item = [this](const char* name, const QString& caption, QKeyCombination shortcut = {}) {
+        QAction* created = Bearbeiten1->addAction(caption);
+        created->setObjectName(QString::fromLatin1(name));
+        if (shortcut.key() != Qt::Key_unknown) created->setShortcut(shortcut);
+        // The window dispatches the shortcuts itself; Qt must never fire them.
+        created->setShortcutContext(Qt::WidgetShortcut);
+        return created;
+    };
+    auto separator = [this](const char* name) {
+        QAction* created = Bearbeiten1->addSeparator();
+        created->setObjectName(QString::fromLatin1(name));
+        return created;
+    };
+    Rckgngig1 = item("Rckgngig1", QStringLiteral("&Rückgängig"), Qt::CTRL | Qt::Key_Z);
+    WiederholenBefehl1 = item("WiederholenBefehl1", QStringLiteral("&Wiederholen <Befehl>"));
+    N3 = separator("N3");
+    Ausschneiden1 = item("Ausschneiden1", QStringLiteral("&Ausschneiden"), Qt::CTRL | Qt::Key_X);
+    Kopieren1 = item("Kopieren1", QStringLiteral("&Kopieren"), Qt::CTRL | Qt::Key_C);
+    Einfgen1 = item("Einfgen1", QStringLiteral("&Einfügen"), Qt::CTRL | Qt::Key_V);
+    Inhalteeinfgen1 = item("Inhalteeinfgen1", QStringLiteral("&Inhalte einfügen..."));
+    N2 = separator("N2");
+    Suchen1 = item("Suchen1", QStringLiteral("&Suchen..."));
+    Ersetzen1 = item("Ersetzen1", QStringLiteral("Erse&tzen..."));
+    Gehezu1 = item("Gehezu1", QStringLiteral("&Gehe zu..."));
+    N1 = separator("N1");
+    Verknpfungen1 = item("Verknpfungen1", QStringLiteral("&Verknüpfungen..."));
+    Objekt1 = item("Objekt1", QStringLiteral("&Objekt"));
+
+    onClick_.insert(Kopieren1, &TF_haupt::Kopieren1Click);
+    onClick_.insert(Einfgen1, &TF_haupt::Einfgen1Click);
+}
+
+void TF_haupt::LayOut() {
+    // Every size grows by the same factor, so that neither a taller nor a
+    // wider system font than the designed one clips a caption.
+    const QFontMetricsF metrics(font());
+    double scale = std::max(1.0, metrics.height() / kDesignedTextHeight);
+    const std::pair<QLabel*, int> captions[] = {{Label1, 87}, {Label5, 58}, {Label2, 38}, {Label3, 38}, {Label4, 61}};
+    for (const auto& [caption, designedWidth] : captions) {
+        scale = std::max(scale, (metrics.horizontalAdvance(caption->text()) + 1) / designedWidth);
+    }
+    const auto scaled = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
+    const auto place = [&](QWidget* widget, Place at) {
+        widget->setGeometry(scaled(at.left), scaled(at.top), scaled(at.width), scaled(at.height));
+    };
+
+    for (const auto& [caption, designedWidth] : captions) caption->adjustSize();
+    Label1->move(scaled(6), scaled(7));
+    Label5->move(scaled(228), scaled(29));
+    L_Meldung->move(scaled(110), scaled(7));
+    place(e_2, {94, 32, 121, 21});
+    place(e_3, {94, 56, 121, 21});
+    place(e_hex, {94, 80, 121, 21});
+    place(Edit1, {238, 45, 43, 21});
+    place(UpDown1, {281, 45, 19, 21});
+    place(Button2, {238, 71, 30, 30});
+    place(Button3, {268, 71, 30, 30});
+    // The field captions end where the designed ones did, just left of their
+    // fields, and stand level with them.
+    for (QLabel* caption : {Label2, Label3, Label4}) {
+        const QWidget* field = caption->buddy();
+        caption->move(scaled(84) - caption->width(), field->y() + (field->height() - caption->height()) / 2);
+    }
+
+    QFont buttonFont = Button2->font();
+    buttonFont.setBold(true);
+    buttonFont.setPixelSize(scaled(kButtonFontPixels));
+    Button2->setFont(buttonFont);
+    Button3->setFont(buttonFont);
+
+    resize(scaled(kClientWidth), scaled(kClientHeight));
+}
+
+void TF_haupt::ShowEvaluation(const QString& text) {
+    const auto result = EvaluateInput(text.toStdString());
+    if (!result) return;
+    if (!result->Refused) {
+        e_hex->setText(FromUtf8(result->HexText));
+        e_2->setText(FromUtf8(result->TwoLevelText));
+        e_3->setText(FromUtf8(result->ThreeLevelText));
+        L_Meldung->setText(FromUtf8(result->MessageText));
+    } else {
+        L_Meldung->setText(FromUtf8(result->MessageText));
+        e_3->setText(FromUtf8(result->ThreeLevelText));
+        e_2->setText(FromUtf8(result->TwoLevelText));
+        e_hex->setText(FromUtf8(result->HexText));
+    }
+}
+
+void TF_haupt::e_2Exit() { ShowEvaluation(e_2->text()); }
+void TF_haupt::e_3Exit() { ShowEvaluation(e_3->text()); }
+void TF_haupt::e_hexExit() { ShowEvaluation(e_hex->text()); }
+
+void TF_haupt::Button2Click() { Step(StepDirection::Up); }
+void TF_haupt::Button3Click() { Step(StepDirection::Down); }
+
+void TF_haupt::Step(StepDirection direction) {
+    const auto next = StepAddress(e_hex->text().toStdString(), Edit1->text().toStdString(), direction);
+    if (next) ShowEvaluation(FromUtf8(*next));
+}
+
+void TF_haupt::Kopieren1Click() {
+    for (QLineEdit* field : {e_2, e_3, e_hex}) {
+        if (field->hasFocus() && isActiveWindow()) clipboard_->WriteText(field->text().toStdString());
+    }
+}
+
+void TF_haupt::Einfgen1Click() {
+    if (!clipboard_->HasText()) return;
+    const std::string text = clipboard_->ReadText();
+    PastedText = FromUtf8(text);
+    ShowEvaluation(PastedText);
+}
+
+void TF_haupt::FormShow() {
+    if (splash_) splash_->exec();
+}
+
+void TF_haupt::showEvent(QShowEvent* event) {
+    // Qt sends the show event before the window is put on screen. A restore
+    // from the taskbar comes from the window system and opens nothing.
+    if (!event->spontaneous()) FormShow();
+    QWidget::showEvent(event);
+}
+
+bool TF_haupt::DispatchShortCut(QKeyCombination keys) {
+    const QKeySequence wanted(keys);
+    // Depth first in menu order; neither Visible nor Enabled hides an item.
+    for (QAction* top : MainMenu1->actions()) {
+        const auto match = [&](QAction* item) { return !item->isSeparator() && item->shortcut() == wanted; };
+        QList<QAction*> path;
+        if (match(top)) {
+            path = {top};
+        } else if (QMenu* menu = top->menu()) {
+            const auto items = menu->actions();
+            const auto found = std::find_if(items.begin(), items.end(), match);
+            if (found != items.end()) path = {top, *found};
+        }
+        if (path.isEmpty()) continue;
+        for (QAction* item : path) {
+            if (!item->isEnabled()) break;
+            ClickMenuItem(item);
+        }
+        return true;
+    }
+    return false;
+}
+
+void TF_haupt::ClickMenuItem(QAction* item) {
+    const auto handler = onClick_.value(item);
+    if (!handler) return;
+    // Errors of a command stop here: the user sees them in the error box and
+    // the program goes on.
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        ShowApplicationError(QString::fromUtf8(error.what()));
+    }
+}
+
+bool TF_haupt::LeavesForThisWindow(const QEvent* focusOut) const {
+    const auto reason = static_cast<const QFocusEvent*>(focusOut)->reason();
+    if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
+    // Qt has already moved the focus when the field hears of it.
+    const QWidget* next = QApplication::focusWidget();
+    return next && next->window() == this;
+}
+
+bool TF_haupt::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && LeavesForThisWindow(event)) {
+        if (watched == e_2) e_2Exit();
+        if (watched == e_3) e_3Exit();
+        if (watched == e_hex) e_hexExit();
+    }
+    if (event->type() == QEvent::KeyPress && (watched == Button2 || watched == Button3)) {
+        // Arrow keys on a button move the focus along the tab order.
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            case Qt::Key_Right:
+            case Qt::Key_Down: focusNextPrevChild(true); return true;
+            case Qt::Key_Left:
+            case Qt::Key_Up: focusNextPrevChild(false); return true;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace trelo::ui

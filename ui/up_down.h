@@ -1,0 +1,36 @@
+// A spinner of two arrow buttons that keeps its own value within a range and
+// writes it as decimal digits into the edit field it is attached to. The field
+// stays free text: a spin box could not hold "abc", "-1" or "$10".
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+namespace trelo::ui {
+
+class UpDown : public QWidget {
+    Q_OBJECT
+public:
+    UpDown(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent = nullptr);
+
+    [[nodiscard]] int position() const noexcept { return position_; }
+
+    // One arrow press: moves the value by `delta` within the range, without
+    // wrapping, and writes it into the field.
+    void stepBy(int delta);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* associate_;
+    QToolButton* up_;
+    QToolButton* down_;
+    int minimum_;
+    int maximum_;
+    int position_;
+};
+
+}  // namespace trelo::ui
