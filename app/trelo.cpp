@@ -65,7 +65,7 @@ int main(int argc, char* argv[]) {
     Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("trelo"));
     QApplication::setApplicationVersion(QStringLiteral(TRELO_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("trelo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.trelo.Trelo"));
     QApplication::setWindowIcon(ApplicationIcon());
 
     std::unique_ptr<trelo::ui::TF_haupt> mainWindow;
