@@ -84,7 +84,7 @@ std::vector<std::string> JoinStepWidth(int argc, char** argv) {
 class Run {
 public:
     Run(trelo::cli::Format format, std::optional<std::string> stepWidth, std::size_t stepCount)
-        : printer_(stdout, format), stepWidth_(std::move(stepWidth)), stepCount_(stepCount) {}
+        : printer_(stdout, format), stepCount_(stepWidth ? stepCount : 0), walk_(stepWidth.value_or("")) {}
 
     void Text(std::string_view text, const char* origin, std::size_t number) {
         if (!trelo::IsValidUtf8(text)) {
@@ -100,13 +100,11 @@ public:
     [[nodiscard]] int ExitStatus() const noexcept { return allShown_ ? 0 : 1; }
 
 private:
-    void Print(trelo::cli::Record record) {
+    void Print(const trelo::cli::Record& record) {
         Emit(record);
-        if (!stepWidth_) return;
-        for (std::size_t i = 0; i < stepCount_; ++i) {
-            record = trelo::cli::StepRecord(trelo::cli::HexFieldAfter(record), *stepWidth_);
-            Emit(record);
-        }
+        if (stepCount_ == 0) return;
+        walk_.StartAfter(record);
+        for (std::size_t i = 0; i < stepCount_; ++i) Emit(walk_.Step());
     }
 
     void Emit(const trelo::cli::Record& record) {
@@ -115,8 +113,8 @@ private:
     }
 
     trelo::cli::RecordPrinter printer_;
-    std::optional<std::string> stepWidth_;
     std::size_t stepCount_;
+    trelo::cli::StepWalk walk_;
     bool allShown_ = true;
 };
 

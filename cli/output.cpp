@@ -12,13 +12,11 @@ constexpr std::size_t kFlushThreshold = 1 << 16;
 // Table cells are separated by tabs and records by line breaks, so those two,
 // the carriage return and the backslash that introduces the escapes are
 // written as \t, \n, \r and \\.
-void AppendTableCell(std::string& out, std::string_view text) {
-    const bool plain = std::none_of(text.begin(), text.end(),
-                                    [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; });
-    if (plain) {
-        out += text;
-        return;
-    }
+bool IsPlainCell(std::string_view text) noexcept {
+    return std::none_of(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; });
+}
+
+void AppendEscapedCell(std::string& out, std::string_view text) {
     for (const char c : text) {
         switch (c) {
             case '\t': out += "\\t"; break;
@@ -32,26 +30,20 @@ void AppendTableCell(std::string& out, std::string_view text) {
 
 // Most texts need no escaping at all and are quoted as they are; any other
 // text goes through the JSON library's serializer.
-void AppendJsonString(std::string& out, std::string_view text) {
-    const bool plain = std::none_of(text.begin(), text.end(), [](char c) {
+bool IsPlainJson(std::string_view text) noexcept {
+    return std::none_of(text.begin(), text.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
     });
-    if (plain) {
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    if (IsPlainJson(text)) {
         out += '"';
         out += text;
         out += '"';
         return;
     }
     out += nlohmann::json(std::string(text)).dump();
-}
-
-void AppendJsonTextOrNull(std::string& out, const std::optional<DisplayTexts>& texts,
-                          std::string DisplayTexts::*field) {
-    if (texts) {
-        AppendJsonString(out, (*texts).*field);
-    } else {
-        out += "null";
-    }
 }
 
 std::string_view NotationName(NotationKind kind) noexcept {
@@ -75,11 +67,18 @@ std::string_view OutcomeName(Outcome outcome) noexcept {
 
 }  // namespace
 
+RecordPrinter::RecordPrinter(std::FILE* stream, Format format) : stream_(stream), format_(format) {
+    buffer_.reserve(kFlushThreshold + 4096);
+}
+
 void RecordPrinter::Print(const Record& record) {
+    // Every text shown is made of the input's own characters, digits, slashes
+    // and the fixed German texts, so when the input needs no escaping neither
+    // does any field, and the fields are written straight into the buffer.
     if (format_ == Format::Table) {
-        PrintTableLine(record);
+        PrintTableLine(record, IsPlainCell(record.input));
     } else {
-        PrintJsonObject(record);
+        PrintJsonObject(record, IsPlainJson(record.input));
     }
     if (buffer_.size() >= kFlushThreshold) Flush();
 }
@@ -91,37 +90,64 @@ void RecordPrinter::Flush() {
     buffer_.clear();
 }
 
-void RecordPrinter::PrintTableLine(const Record& record) {
-    if (!record.texts) {
+void RecordPrinter::AppendField(const Record& record, DisplayField field, bool plain) {
+    if (plain) {
+        AppendDisplayText(buffer_, field, record.input, record.evaluation);
+        return;
+    }
+    scratch_.clear();
+    AppendDisplayText(scratch_, field, record.input, record.evaluation);
+    if (format_ == Format::Table) {
+        AppendEscapedCell(buffer_, scratch_);
+    } else {
+        AppendJsonString(buffer_, scratch_);
+    }
+}
+
+void RecordPrinter::PrintTableLine(const Record& record, bool plain) {
+    if (record.outcome() == Outcome::Unchanged) {
         buffer_ += "-\t-\t-\t";
-        AppendTableCell(buffer_, record.input);
+        if (plain) {
+            buffer_ += record.input;
+        } else {
+            AppendEscapedCell(buffer_, record.input);
+        }
         buffer_ += " (unchanged)\n";
         return;
     }
-    const DisplayTexts& texts = *record.texts;
-    for (const std::string* cell : {&texts.HexText, &texts.TwoLevelText, &texts.ThreeLevelText}) {
-        AppendTableCell(buffer_, *cell);
-        buffer_ += '\t';
-    }
-    AppendTableCell(buffer_, texts.MessageText);
+    AppendField(record, DisplayField::Hex, plain);
+    buffer_ += '\t';
+    AppendField(record, DisplayField::TwoLevel, plain);
+    buffer_ += '\t';
+    AppendField(record, DisplayField::ThreeLevel, plain);
+    buffer_ += '\t';
+    AppendField(record, DisplayField::Message, plain);
     buffer_ += '\n';
 }
 
-void RecordPrinter::PrintJsonObject(const Record& record) {
+void RecordPrinter::PrintJsonObject(const Record& record, bool plain) {
     buffer_ += "{\"input\":";
     AppendJsonString(buffer_, record.input);
     buffer_ += ",\"notation\":\"";
-    buffer_ += NotationName(record.notation);
+    buffer_ += NotationName(record.evaluation.notation);
     buffer_ += "\",\"outcome\":\"";
     buffer_ += OutcomeName(record.outcome());
-    buffer_ += "\",\"hex\":";
-    AppendJsonTextOrNull(buffer_, record.texts, &DisplayTexts::HexText);
-    buffer_ += ",\"two_level\":";
-    AppendJsonTextOrNull(buffer_, record.texts, &DisplayTexts::TwoLevelText);
-    buffer_ += ",\"three_level\":";
-    AppendJsonTextOrNull(buffer_, record.texts, &DisplayTexts::ThreeLevelText);
-    buffer_ += ",\"message\":";
-    AppendJsonTextOrNull(buffer_, record.texts, &DisplayTexts::MessageText);
+    buffer_ += '"';
+    for (const auto& [key, field] : {std::pair{",\"hex\":", DisplayField::Hex},
+                                     std::pair{",\"two_level\":", DisplayField::TwoLevel},
+                                     std::pair{",\"three_level\":", DisplayField::ThreeLevel},
+                                     std::pair{",\"message\":", DisplayField::Message}}) {
+        buffer_ += key;
+        if (record.outcome() == Outcome::Unchanged) {
+            buffer_ += "null";
+        } else if (plain) {
+            buffer_ += '"';
+            AppendField(record, field, true);
+            buffer_ += '"';
+        } else {
+            AppendField(record, field, false);
+        }
+    }
     buffer_ += "}\n";
 }
 

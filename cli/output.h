@@ -14,7 +14,7 @@ enum class Format { Table, JsonLines };
 // that a million records cost a few hundred system calls.
 class RecordPrinter {
 public:
-    RecordPrinter(std::FILE* stream, Format format) : stream_(stream), format_(format) {}
+    RecordPrinter(std::FILE* stream, Format format);
     RecordPrinter(const RecordPrinter&) = delete;
     RecordPrinter& operator=(const RecordPrinter&) = delete;
     ~RecordPrinter() { Flush(); }
@@ -23,12 +23,15 @@ public:
     void Flush();
 
 private:
-    void PrintTableLine(const Record& record);
-    void PrintJsonObject(const Record& record);
+    void PrintTableLine(const Record& record, bool plain);
+    void PrintJsonObject(const Record& record, bool plain);
+    // Writes one field's text, escaped unless `plain`.
+    void AppendField(const Record& record, DisplayField field, bool plain);
 
     std::FILE* stream_;
     Format format_;
     std::string buffer_;
+    std::string scratch_;
 };
 
 }  // namespace trelo::cli

@@ -4,18 +4,24 @@
 
 namespace trelo::cli {
 
-Record EvaluateRecord(std::string_view input) {
-    return Record{std::string(input), ClassifyNotation(input), EvaluateInput(input)};
+Record EvaluateRecord(std::string_view input) noexcept { return Record{input, Evaluate(input)}; }
+
+void StepWalk::StartAfter(const Record& record) {
+    if (record.outcome() == Outcome::Unchanged) {
+        hexField_.assign(record.input);
+        return;
+    }
+    hexField_.clear();
+    AppendDisplayText(hexField_, DisplayField::Hex, record.input, record.evaluation);
 }
 
-std::string_view HexFieldAfter(const Record& record) noexcept {
-    return record.texts ? std::string_view(record.texts->HexText) : std::string_view(record.input);
-}
-
-Record StepRecord(std::string_view hexField, std::string_view stepWidth) {
-    const auto next = StepAddress(hexField, stepWidth, StepDirection::Up);
-    if (!next) return Record{std::string(hexField), ClassifyNotation(hexField), std::nullopt};
-    return EvaluateRecord(*next);
+Record StepWalk::Step() {
+    auto next = StepAddress(hexField_, stepWidth_, StepDirection::Up);
+    if (!next) return Record{hexField_, Evaluation{ClassifyNotation(hexField_), Outcome::Unchanged}};
+    stepText_ = std::move(*next);
+    const Record record = EvaluateRecord(stepText_);
+    StartAfter(record);
+    return record;
 }
 
 }  // namespace trelo::cli

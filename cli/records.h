@@ -2,37 +2,43 @@
 // show it when the user leaves a notation field or presses "+".
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "conversion/evaluation.h"
-#include "conversion/hex_reading.h"
 
 namespace trelo::cli {
 
-enum class Outcome { Shown, Refused, Unchanged };
+using Outcome = Evaluation::Outcome;
 
+// An evaluated text; `input` refers to text that the caller keeps.
 struct Record {
-    std::string input;
-    NotationKind notation = nkInvalid;
-    // The four texts the window would show; none when it would change nothing.
-    std::optional<DisplayTexts> texts;
+    std::string_view input;
+    Evaluation evaluation;
 
-    [[nodiscard]] Outcome outcome() const noexcept {
-        if (!texts) return Outcome::Unchanged;
-        return texts->Refused ? Outcome::Refused : Outcome::Shown;
-    }
+    [[nodiscard]] Outcome outcome() const noexcept { return evaluation.outcome; }
 };
 
-[[nodiscard]] Record EvaluateRecord(std::string_view input);
+[[nodiscard]] Record EvaluateRecord(std::string_view input) noexcept;
 
-// The hex field's text after the record, as a step would read it: the shown
-// hex text, or the record's own text when nothing was shown (as if typed there).
-[[nodiscard]] std::string_view HexFieldAfter(const Record& record) noexcept;
+// Walks from record to record with presses of "+", as the window does: each
+// step starts from the hex field as the record before left it.
+class StepWalk {
+public:
+    explicit StepWalk(std::string stepWidth) : stepWidth_(std::move(stepWidth)) {}
 
-// One press of "+" with `stepWidth` from the hex field's text. When the step
-// cannot be made the record holds that text, unchanged.
-[[nodiscard]] Record StepRecord(std::string_view hexField, std::string_view stepWidth);
+    // Starts from the hex field as `record` left it: the shown hex text, or
+    // the record's own text when nothing was shown (as if typed there).
+    void StartAfter(const Record& record);
+
+    // One press of "+". When the step cannot be made, the record holds the
+    // hex field's text, unchanged. The record is valid until the next call.
+    [[nodiscard]] Record Step();
+
+private:
+    std::string stepWidth_;
+    std::string hexField_;
+    std::string stepText_;
+};
 
 }  // namespace trelo::cli

@@ -1,5 +1,7 @@
 #include "conversion/evaluation.h"
 
+#include <algorithm>
+#include <array>
 #include <new>
 
 #include "conversion/characters.h"
@@ -8,6 +10,8 @@
 
 namespace trelo {
 namespace {
+
+constexpr std::int32_t kHighestAddress = 0x7FFF;
 
 std::string LastFourCharacters(const std::string& text) {
     const std::size_t count = CountCharacters(text, text.size());
@@ -18,50 +22,140 @@ std::string LastFourCharacters(const std::string& text) {
     return text.substr(pos);
 }
 
+void AppendPaddedHex(std::string& out, std::string_view text) {
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (text.size() <= 4 && ascii) {
+        // The last four of "000" + text: as many zeros as the text lacks, at most three.
+        std::array<char, 4> padded{'0', '0', '0', '0'};
+        const std::size_t zeros = std::min<std::size_t>(4 - text.size(), 3);
+        std::copy(text.begin(), text.end(), padded.begin() + static_cast<std::ptrdiff_t>(zeros));
+        out.append(padded.data(), zeros + text.size());
+    } else {
+        out += LastFourCharacters("000" + std::string(text));
+    }
+}
+
 }  // namespace
 
+// Each field gets the evaluated text unchanged when it is the text's own
+// notation, and otherwise a text made from the address value.
+void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation) {
+    if (evaluation.outcome == Evaluation::Outcome::Refused) {
+        if (field == DisplayField::Message) {
+            out.append(text).append(kRefusalSuffix);
+        } else {
+            out += kInvalidMarker;
+        }
+        return;
+    }
+    const std::int32_t value = evaluation.value;
+    const bool hexOutOfRange = evaluation.notation == nkHex && value > kHighestAddress;
+    switch (field) {
+        case DisplayField::Message: out += text; return;
+        case DisplayField::Hex:
+            if (evaluation.notation == nkHex) {
+                AppendPaddedHex(out, text);
+            } else {
+                AppendHexText(out, value);
+            }
+            return;
+        case DisplayField::TwoLevel:
+            if (evaluation.notation == nkTwoLevel) {
+                out += text;
+            } else if (hexOutOfRange) {
+                out += kInvalidMarker;
+            } else {
+                AppendTwoLevel(out, value);
+            }
+            return;
+        case DisplayField::ThreeLevel:
+            if (evaluation.notation == nkThreeLevel) {
+                out += text;
+            } else if (evaluation.notation == nkTwoLevel) {
+                out += ThreeLevelFromTwoLevel(evaluation.mainText, evaluation.sub);
+            } else if (hexOutOfRange) {
+                out += kInvalidMarker;
+            } else {
+                AppendThreeLevel(out, value);
+            }
+            return;
+    }
+}
+
+namespace {
+
+DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
+    DisplayTexts texts;
+    AppendDisplayText(texts.HexText, DisplayField::Hex, text, evaluation);
+    AppendDisplayText(texts.TwoLevelText, DisplayField::TwoLevel, text, evaluation);
+    AppendDisplayText(texts.ThreeLevelText, DisplayField::ThreeLevel, text, evaluation);
+    if (evaluation.outcome == Evaluation::Outcome::Refused) {
+        texts.MessageText.reserve(text.size() + kRefusalSuffix.size());
+    }
+    AppendDisplayText(texts.MessageText, DisplayField::Message, text, evaluation);
+    texts.Refused = evaluation.outcome == Evaluation::Outcome::Refused;
+    return texts;
+}
+
+Evaluation ReadThreeLevel(std::string_view text, const SlashPositions& slashes) noexcept {
+    Evaluation evaluation{nkThreeLevel, Evaluation::Outcome::Unchanged};
+    if (const auto value = ThreeLevelValue(text, slashes)) {
+        evaluation.outcome = Evaluation::Outcome::Shown;
+        evaluation.value = *value;
+    }
+    return evaluation;
+}
+
+Evaluation ReadTwoLevelText(std::string_view text, std::size_t slash) noexcept {
+    Evaluation evaluation{nkTwoLevel, Evaluation::Outcome::Unchanged};
+    if (const auto parts = ReadTwoLevel(text, slash)) {
+        evaluation.outcome = Evaluation::Outcome::Shown;
+        evaluation.value = parts->value;
+        evaluation.sub = parts->sub;
+        evaluation.mainText = parts->mainText;
+    }
+    return evaluation;
+}
+
+Evaluation ReadHex(std::string_view text) noexcept {
+    Evaluation evaluation{nkHex, Evaluation::Outcome::Unchanged};
+    if (const auto value = HexValue(text)) {
+        evaluation.outcome = Evaluation::Outcome::Shown;
+        evaluation.value = *value;
+    }
+    return evaluation;
+}
+
+std::optional<DisplayTexts> TextsIfShown(std::string_view text, const Evaluation& evaluation) {
+    if (evaluation.outcome == Evaluation::Outcome::Unchanged) return std::nullopt;
+    return TextsOf(text, evaluation);
+}
+
+}  // namespace
+
+Evaluation Evaluate(std::string_view text) noexcept {
+    const SlashPositions slashes = FindSlashes(text);
+    switch (ClassifyNotation(text, slashes)) {
+        case nkThreeLevel: return ReadThreeLevel(text, slashes);
+        case nkTwoLevel: return ReadTwoLevelText(text, slashes.first);
+        case nkHex: return ReadHex(text);
+        case nkInvalid: break;
+    }
+    return Evaluation{nkInvalid, Evaluation::Outcome::Refused};
+}
+
 std::optional<DisplayTexts> ShowThreeLevel(std::string_view text) {
-    auto hex = ThreeLevelToHex(text);
-    if (!hex) return std::nullopt;
-    auto twoLevel = ThreeLevelToTwoLevel(text);
-    if (!twoLevel) return std::nullopt;
-    return DisplayTexts{std::move(*hex), std::move(*twoLevel), std::string(text), std::string(text), false};
+    return TextsIfShown(text, ReadThreeLevel(text, FindSlashes(text)));
 }
-
 std::optional<DisplayTexts> ShowTwoLevel(std::string_view text) {
-    auto hex = TwoLevelToHex(text);
-    if (!hex) return std::nullopt;
-    auto threeLevel = TwoLevelToThreeLevel(text);
-    if (!threeLevel) return std::nullopt;
-    return DisplayTexts{std::move(*hex), std::string(text), std::move(*threeLevel), std::string(text), false};
+    return TextsIfShown(text, ReadTwoLevelText(text, text.find('/')));
 }
-
-std::optional<DisplayTexts> ShowHex(std::string_view text) {
-    std::string padded = "000";
-    padded += text;
-    auto hex = LastFourCharacters(padded);
-    auto twoLevel = HexToTwoLevel(text);
-    if (!twoLevel) return std::nullopt;
-    auto threeLevel = HexToThreeLevel(text);
-    if (!threeLevel) return std::nullopt;
-    return DisplayTexts{std::move(hex), std::move(*twoLevel), std::move(*threeLevel), std::string(text), false};
-}
-
-DisplayTexts ShowInvalid(std::string_view text) {
-    std::string message(text);
-    message += kRefusalSuffix;
-    const std::string marker(kInvalidMarker);
-    return DisplayTexts{marker, marker, marker, std::move(message), true};
-}
+std::optional<DisplayTexts> ShowHex(std::string_view text) { return TextsIfShown(text, ReadHex(text)); }
+DisplayTexts ShowInvalid(std::string_view text) { return TextsOf(text, Evaluation{nkInvalid, Evaluation::Outcome::Refused}); }
 
 std::optional<DisplayTexts> EvaluateInput(std::string_view text) noexcept {
     try {
-        switch (ClassifyNotation(text)) {
-            case nkThreeLevel: return ShowThreeLevel(text);
-            case nkTwoLevel: return ShowTwoLevel(text);
-            case nkHex: return ShowHex(text);
-            case nkInvalid: return ShowInvalid(text);
-        }
+        return TextsIfShown(text, Evaluate(text));
     } catch (const std::bad_alloc&) {
         // An evaluation that cannot get its memory changes nothing, like one
         // whose parts cannot be read.

@@ -8,9 +8,12 @@
 // get produced texts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "conversion/hex_reading.h"
 
 namespace trelo {
 
@@ -27,6 +30,28 @@ struct DisplayTexts {
 
     friend bool operator==(const DisplayTexts&, const DisplayTexts&) = default;
 };
+
+// What an evaluation found, before any text is made. The four texts follow
+// from it and the evaluated text alone; making none, it allocates nothing, so
+// that bulk callers can write the texts straight to their output.
+struct Evaluation {
+    enum class Outcome { Shown, Refused, Unchanged };
+
+    NotationKind notation = nkInvalid;
+    Outcome outcome = Outcome::Refused;
+    std::int32_t value = 0;       // the address value of a shown text
+    std::int32_t sub = 0;         // 2-level: the sub part, for the 3-level text
+    std::string_view mainText{};  // 2-level: the main part as written, copied into the 3-level text
+};
+
+// Classifies `text` and reads it; the result refers to `text`.
+[[nodiscard]] Evaluation Evaluate(std::string_view text) noexcept;
+
+enum class DisplayField { Hex, TwoLevel, ThreeLevel, Message };
+
+// Appends to `out` what `field` shows after `text` was evaluated to
+// `evaluation`, whose outcome must be Shown or Refused.
+void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation);
 
 // The producers, one for each notation. Each yields nothing when a part of the
 // text cannot be read.

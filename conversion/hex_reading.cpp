@@ -27,7 +27,31 @@ int HexDigitValue(std::string_view character) noexcept {
     return AsciiHexDigitValue(character.front());
 }
 
+// A text of ASCII characters only has one character per byte, which saves
+// measuring each character; this is the reading of nearly every real text.
+[[gnu::always_inline]] inline std::optional<std::int32_t> AsciiHexValue(std::string_view text) noexcept {
+    std::uint32_t sum = 0;
+    std::size_t k = text.size();
+    for (const char c : text) {
+        --k;
+        const auto digit = static_cast<std::uint64_t>(AsciiHexDigitValue(c));
+        if (k >= 8) {
+            if (digit != 0) return std::nullopt;
+            continue;
+        }
+        const std::uint64_t term = digit << (4 * k);
+        if (term > 2147483647u) return std::nullopt;
+        sum += static_cast<std::uint32_t>(term);
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+[[gnu::always_inline]] inline bool IsAscii(std::string_view text) noexcept {
+    return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 std::optional<std::int32_t> HexValue(std::string_view text) noexcept {
+    if (text.size() <= kMaxHexReadingCharacters && IsAscii(text)) return AsciiHexValue(text);
     // Fewer bytes than this cannot be more characters than the limit; more
     // bytes than four times the limit cannot be fewer.
     if (text.size() > kMaxHexReadingCharacters * kMaxBytesPerCharacter) return std::nullopt;
@@ -52,16 +76,33 @@ std::optional<std::int32_t> HexValue(std::string_view text) noexcept {
 }
 
 bool IsHexAddress(std::string_view text) noexcept {
-    if (text.size() > kMaxHexAddressCharacters * kMaxBytesPerCharacter) return false;
-    if (CountCharacters(text, kMaxHexAddressCharacters) > kMaxHexAddressCharacters) return false;
-    const auto value = HexValue(text);
-    if (!value || *value > kHighestAddress) return false;
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return AsciiHexDigitValue(c) != kNoDigit; });
+    // Every hex digit is one ASCII byte, so a text of more than four bytes
+    // either has more than four characters or a character that is no digit.
+    if (text.size() > kMaxHexAddressCharacters) return false;
+    std::int32_t value = 0;
+    for (const char c : text) {
+        const int digit = AsciiHexDigitValue(c);
+        if (digit == kNoDigit) return false;
+        value = value * 16 + digit;
+    }
+    return value <= kHighestAddress;
 }
 
-NotationKind ClassifyNotation(std::string_view text) noexcept {
-    switch (std::count(text.begin(), text.end(), '/')) {
+SlashPositions FindSlashes(std::string_view text) noexcept {
+    SlashPositions slashes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '/') continue;
+        if (slashes.count == 0) slashes.first = i;
+        if (slashes.count == 1) slashes.second = i;
+        ++slashes.count;
+    }
+    return slashes;
+}
+
+NotationKind ClassifyNotation(std::string_view text) noexcept { return ClassifyNotation(text, FindSlashes(text)); }
+
+NotationKind ClassifyNotation(std::string_view text, const SlashPositions& slashes) noexcept {
+    switch (slashes.count) {
         case 0: return IsHexAddress(text) ? nkHex : nkInvalid;
         case 1: return nkTwoLevel;
         case 2: return nkThreeLevel;

@@ -32,8 +32,18 @@ enum NotationKind : int { nkInvalid = 0, nkHex = 1, nkTwoLevel = 2, nkThreeLevel
 // True for zero to four hexadecimal digits of value 0 to 7FFF.
 [[nodiscard]] bool IsHexAddress(std::string_view text) noexcept;
 
+// Where the slashes of a text stand: how many there are, and the first two.
+struct SlashPositions {
+    std::size_t count = 0;
+    std::size_t first = std::string_view::npos;
+    std::size_t second = std::string_view::npos;
+};
+[[nodiscard]] SlashPositions FindSlashes(std::string_view text) noexcept;
+
 // The notation of an address text: by its slashes (one: 2-level, two: 3-level,
 // three or more: invalid) or, without a slash, hex when IsHexAddress.
 [[nodiscard]] NotationKind ClassifyNotation(std::string_view text) noexcept;
+// The same, for a text whose slashes were found already.
+[[nodiscard]] NotationKind ClassifyNotation(std::string_view text, const SlashPositions& slashes) noexcept;
 
 }  // namespace trelo

@@ -26,14 +26,18 @@ std::optional<std::int32_t> ReadHexDigits(std::string_view digits, bool negative
     return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
 }
 
-std::optional<std::int32_t> ReadDecimalDigits(std::string_view digits, bool negative) noexcept {
+[[gnu::always_inline]] inline std::optional<std::int32_t> ReadDecimalDigits(std::string_view digits, bool negative) noexcept {
     if (digits.empty()) return std::nullopt;
     constexpr std::uint64_t kLargestMagnitude = 2147483648u;
     std::uint64_t magnitude = 0;
+    // Nine digits cannot leave the range; only longer numbers need the check
+    // after every digit, which also keeps a long row of zeros from overflowing.
+    const bool mayOverflow = digits.size() > 9;
     for (const char c : digits) {
-        if (c < '0' || c > '9') return std::nullopt;
-        magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-        if (magnitude > kLargestMagnitude) return std::nullopt;
+        const auto digit = static_cast<unsigned char>(c - '0');
+        if (digit > 9) return std::nullopt;
+        magnitude = magnitude * 10 + digit;
+        if (mayOverflow && magnitude > kLargestMagnitude) return std::nullopt;
     }
     if (!negative && magnitude == kLargestMagnitude) return std::nullopt;
     const auto pattern = static_cast<std::uint32_t>(magnitude);
@@ -47,69 +51,51 @@ std::int32_t AddressValue(std::int32_t main, std::int32_t middle, std::int32_t s
                                      static_cast<std::uint32_t>(sub));
 }
 
-std::optional<std::int32_t> ThreeLevelValue(std::string_view text) noexcept {
-    const auto main = ParseInteger(TextBeforeSlash(text));
-    if (!main) return std::nullopt;
-    const auto middle = ParseInteger(MiddleGroupText(text));
-    if (!middle) return std::nullopt;
-    const auto sub = ParseInteger(TextAfterSlash(TextAfterSlash(text)));
-    if (!sub) return std::nullopt;
-    return AddressValue(*main, *middle, *sub);
-}
+// Texts are built in a buffer and become a string in one step: an address
+// text has at most 3 * 11 + 2 characters.
+class TextBuilder {
+public:
+    TextBuilder& Decimal(std::int32_t value) noexcept {
+        end_ = std::to_chars(end_, buffer_.data() + buffer_.size(), value).ptr;
+        return *this;
+    }
+    TextBuilder& Slash() noexcept {
+        *end_++ = '/';
+        return *this;
+    }
+    [[nodiscard]] std::string_view View() const noexcept {
+        return {buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data())};
+    }
+    [[nodiscard]] std::string Text() const { return std::string(View()); }
 
-std::optional<std::int32_t> TwoLevelValue(std::string_view text) noexcept {
-    const auto main = ParseInteger(TextBeforeSlash(text));
-    if (!main) return std::nullopt;
-    const auto sub = ParseInteger(TextAfterSlash(text));
-    if (!sub) return std::nullopt;
-    return AddressValue(*main, 0, *sub);
-}
+private:
+    std::array<char, 40> buffer_;  // only [data, end_) is ever read
+    char* end_ = buffer_.data();
+};
 
-void AppendDecimal(std::string& out, std::int32_t value) {
-    std::array<char, 12> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    out.append(buffer.data(), end);
-}
-
-// Both splits truncate toward zero, so the remainder keeps the value's sign.
-std::string TwoLevelText(std::int32_t value) {
-    std::string text;
-    AppendDecimal(text, value / 2048);
-    text += '/';
-    AppendDecimal(text, value % 2048);
-    return text;
-}
-
-std::string ThreeLevelText(std::int32_t value) {
-    const std::int32_t rest = value % 2048;
-    std::string text;
-    AppendDecimal(text, value / 2048);
-    text += '/';
-    AppendDecimal(text, rest / 256);
-    text += '/';
-    AppendDecimal(text, rest % 256);
-    return text;
+// The reading itself, always inlined: the parts of an address are read in a
+// row, and a returned optional would go through memory between the reads.
+[[gnu::always_inline]] inline std::optional<std::int32_t> ReadInteger(std::string_view text) noexcept {
+    std::size_t pos = 0;
+    while (pos < text.size() && text[pos] == ' ') ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    if (pos < text.size()) {
+        const char first = text[pos];
+        if (first == '$' || first == 'x' || first == 'X') return ReadHexDigits(text.substr(pos + 1), negative);
+        if (first == '0' && pos + 1 < text.size() && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+            return ReadHexDigits(text.substr(pos + 2), negative);
+        }
+    }
+    return ReadDecimalDigits(text.substr(pos), negative);
 }
 
 }  // namespace
 
-std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept {
-    std::size_t pos = text.find_first_not_of(' ');
-    if (pos == std::string_view::npos) return std::nullopt;
-    bool negative = false;
-    if (text[pos] == '-' || text[pos] == '+') {
-        negative = text[pos] == '-';
-        ++pos;
-    }
-    const std::string_view rest = text.substr(pos);
-    if (rest.starts_with('$') || rest.starts_with('x') || rest.starts_with('X')) {
-        return ReadHexDigits(rest.substr(1), negative);
-    }
-    if (rest.starts_with("0x") || rest.starts_with("0X")) {
-        return ReadHexDigits(rest.substr(2), negative);
-    }
-    return ReadDecimalDigits(rest, negative);
-}
+std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept { return ReadInteger(text); }
 
 std::string_view TextBeforeSlash(std::string_view text) noexcept {
     return text.substr(0, text.find('/'));
@@ -124,22 +110,96 @@ std::string_view MiddleGroupText(std::string_view text) noexcept {
     return TextBeforeSlash(TextAfterSlash(text));
 }
 
-std::string DecimalText(std::int32_t value) {
+std::optional<std::int32_t> ThreeLevelValue(std::string_view text) noexcept {
+    return ThreeLevelValue(text, FindSlashes(text));
+}
+
+// main = TextBeforeSlash, middle = MiddleGroupText and sub = TextAfterSlash of
+// TextAfterSlash, cut at the slashes already found.
+std::optional<std::int32_t> ThreeLevelValue(std::string_view text, const SlashPositions& slashes) noexcept {
+    const std::size_t first = slashes.first;
+    if (first == std::string_view::npos) return std::nullopt;
+    const char* const data = text.data();
+    const std::size_t end = slashes.second == std::string_view::npos ? text.size() : slashes.second;
+    const auto main = ReadInteger({data, first});
+    if (!main) return std::nullopt;
+    const auto middle = ReadInteger({data + first + 1, end - first - 1});
+    if (!middle) return std::nullopt;
+    // Without a second slash, TextAfterSlash of the middle part is the middle part itself.
+    const std::size_t subStart = slashes.second == std::string_view::npos ? first + 1 : slashes.second + 1;
+    const auto sub = ReadInteger({data + subStart, text.size() - subStart});
+    if (!sub) return std::nullopt;
+    return AddressValue(*main, *middle, *sub);
+}
+
+std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text) noexcept {
+    return ReadTwoLevel(text, text.find('/'));
+}
+
+std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text, std::size_t slash) noexcept {
+    if (slash == std::string_view::npos) return std::nullopt;
+    const std::string_view mainText(text.data(), slash);
+    const auto main = ReadInteger(mainText);
+    if (!main) return std::nullopt;
+    const auto sub = ReadInteger({text.data() + slash + 1, text.size() - slash - 1});
+    if (!sub) return std::nullopt;
+    return TwoLevelParts{mainText, *main, *sub, AddressValue(*main, 0, *sub)};
+}
+
+std::optional<std::int32_t> TwoLevelValue(std::string_view text) noexcept {
+    const auto parts = ReadTwoLevel(text);
+    if (!parts) return std::nullopt;
+    return parts->value;
+}
+
+std::string ThreeLevelFromTwoLevel(std::string_view mainText, std::int32_t sub) {
+    TextBuilder rest;
+    rest.Slash().Decimal(sub / 256).Slash().Decimal(sub % 256);
+    std::string result;
+    result.reserve(mainText.size() + rest.View().size());
+    result.append(mainText).append(rest.View());
+    return result;
+}
+
+void AppendTwoLevel(std::string& out, std::int32_t value) {
+    out.append(TextBuilder().Decimal(value / 2048).Slash().Decimal(value % 2048).View());
+}
+
+void AppendThreeLevel(std::string& out, std::int32_t value) {
+    const std::int32_t rest = value % 2048;
+    out.append(TextBuilder().Decimal(value / 2048).Slash().Decimal(rest / 256).Slash().Decimal(rest % 256).View());
+}
+
+std::string FormatTwoLevel(std::int32_t value) {
     std::string text;
-    AppendDecimal(text, value);
+    AppendTwoLevel(text, value);
     return text;
 }
 
-std::string HexText(std::int32_t value) {
+std::string FormatThreeLevel(std::int32_t value) {
+    std::string text;
+    AppendThreeLevel(text, value);
+    return text;
+}
+
+std::string DecimalText(std::int32_t value) { return TextBuilder().Decimal(value).Text(); }
+
+void AppendHexText(std::string& out, std::int32_t value) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     auto pattern = static_cast<std::uint32_t>(value);
-    std::array<char, 8> buffer{};
+    std::array<char, 8> buffer;
     std::size_t first = buffer.size();
     do {
         buffer[--first] = kDigits[pattern & 0xF];
         pattern >>= 4;
     } while (pattern != 0 || first > buffer.size() - 4);
-    return {buffer.data() + first, buffer.size() - first};
+    out.append(buffer.data() + first, buffer.size() - first);
+}
+
+std::string HexText(std::int32_t value) {
+    std::string text;
+    AppendHexText(text, value);
+    return text;
 }
 
 std::optional<std::string> ThreeLevelToHex(std::string_view text) {
@@ -151,7 +211,7 @@ std::optional<std::string> ThreeLevelToHex(std::string_view text) {
 std::optional<std::string> ThreeLevelToTwoLevel(std::string_view text) {
     const auto value = ThreeLevelValue(text);
     if (!value) return std::nullopt;
-    return TwoLevelText(*value);
+    return FormatTwoLevel(*value);
 }
 
 std::optional<std::string> TwoLevelToHex(std::string_view text) {
@@ -163,26 +223,21 @@ std::optional<std::string> TwoLevelToHex(std::string_view text) {
 std::optional<std::string> TwoLevelToThreeLevel(std::string_view text) {
     const auto sub = ParseInteger(TextAfterSlash(text));
     if (!sub) return std::nullopt;
-    std::string result(TextBeforeSlash(text));
-    result += '/';
-    AppendDecimal(result, *sub / 256);
-    result += '/';
-    AppendDecimal(result, *sub % 256);
-    return result;
+    return ThreeLevelFromTwoLevel(TextBeforeSlash(text), *sub);
 }
 
 std::optional<std::string> HexToTwoLevel(std::string_view text) {
     const auto value = HexValue(text);
     if (!value) return std::nullopt;
     if (*value > kHighestAddress) return std::string(kInvalidMarker);
-    return TwoLevelText(*value);
+    return FormatTwoLevel(*value);
 }
 
 std::optional<std::string> HexToThreeLevel(std::string_view text) {
     const auto value = HexValue(text);
     if (!value) return std::nullopt;
     if (*value > kHighestAddress) return std::string(kInvalidMarker);
-    return ThreeLevelText(*value);
+    return FormatThreeLevel(*value);
 }
 
 }  // namespace trelo

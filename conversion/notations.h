@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/hex_reading.h"
+
 namespace trelo {
 
 // The invalid marker that stands in each notation field for a refused text.
@@ -39,6 +41,37 @@ inline constexpr std::string_view kInvalidMarker = "ungültig";
 [[nodiscard]] std::string DecimalText(std::int32_t value);
 // The 32-bit pattern as unsigned upper-case hex digits, at least four of them.
 [[nodiscard]] std::string HexText(std::int32_t value);
+
+// The address value of a 3-level or 2-level text; nothing when a part is no integer.
+[[nodiscard]] std::optional<std::int32_t> ThreeLevelValue(std::string_view text) noexcept;
+// The same for a text whose first two slashes stand at `slashes`.
+[[nodiscard]] std::optional<std::int32_t> ThreeLevelValue(std::string_view text, const SlashPositions& slashes) noexcept;
+[[nodiscard]] std::optional<std::int32_t> TwoLevelValue(std::string_view text) noexcept;
+
+// A 2-level text read in one go: its main part as written, the two parts
+// values and the address value.
+struct TwoLevelParts {
+    std::string_view mainText;
+    std::int32_t main;
+    std::int32_t sub;
+    std::int32_t value;
+};
+[[nodiscard]] std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text) noexcept;
+// The same for a text whose first slash stands at `slash`.
+[[nodiscard]] std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text, std::size_t slash) noexcept;
+
+// The 3-level text that TwoLevelToThreeLevel gives for a main part and a sub value.
+[[nodiscard]] std::string ThreeLevelFromTwoLevel(std::string_view mainText, std::int32_t sub);
+
+// The 2-level and 3-level texts of a value, split by division truncated toward
+// zero: "main/sub" and "main/middle/sub", each part the shortest decimal form.
+[[nodiscard]] std::string FormatTwoLevel(std::int32_t value);
+[[nodiscard]] std::string FormatThreeLevel(std::int32_t value);
+
+// The same texts appended to `out`, for callers that fill strings in place.
+void AppendHexText(std::string& out, std::int32_t value);
+void AppendTwoLevel(std::string& out, std::int32_t value);
+void AppendThreeLevel(std::string& out, std::int32_t value);
 
 // 3-level text to hex text and to 2-level text; nothing when a part is no integer.
 [[nodiscard]] std::optional<std::string> ThreeLevelToHex(std::string_view text);
