@@ -39,7 +39,7 @@ void ShowFatalError(const std::exception& error) {
 
 QIcon ApplicationIcon() {
     QIcon icon;
-    for (const char* size : {"32", "64", "256"}) icon.addFile(QStringLiteral(":/trelo/icon-%1.png").arg(QLatin1String(size)));
+    for (const char* size : {"32", "64"}) icon.addFile(QStringLiteral(":/trelo/icon-%1.png").arg(QLatin1String(size)));
     return icon;
 }
 

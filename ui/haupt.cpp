@@ -9,7 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
+
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -57,7 +57,6 @@ TF_haupt::TF_haupt(std::unique_ptr<Clipboard> clipboard, QWidget* parent)
     setWindowTitle(QStringLiteral("TRELO"));
     CreateControls();
     CreateMenu();
-    LayOut();
     move(1, 2);
     e_3->setFocus(Qt::OtherFocusReason);
     qApp->installEventFilter(new ShortcutDispatch(this));
@@ -128,7 +127,7 @@ void TF_haupt::CreateControls() {
 }
 
 void TF_haupt::CreateMenu() {
-    MainMenu1 = std::make_unique<QMenuBar>();
+    MainMenu1 = std::make_unique<QMenu>();
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
     Bearbeiten1 = MainMenu1->addMenu(QStringLiteral("&Bearbeiten"));
     Bearbeiten1->setObjectName(QStringLiteral("Bearbeiten1"));
@@ -258,6 +257,12 @@ void TF_haupt::showEvent(QShowEvent* event) {
     // Qt sends the show event before the window is put on screen. A restore
     // from the taskbar comes from the window system and opens nothing.
     if (!event->spontaneous()) FormShow();
+    // Laid out only now: measuring the captions loads the system's fonts,
+    // which would otherwise hold up the splash.
+    if (!laidOut_) {
+        laidOut_ = true;
+        LayOut();
+    }
     QWidget::showEvent(event);
 }
 

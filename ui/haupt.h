@@ -19,7 +19,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QMenuBar;
+
 class QPushButton;
 
 namespace trelo::ui {
@@ -69,7 +69,7 @@ public:
     QPushButton* Button3;
 
     // The hidden edit menu; never shown, it exists for its shortcuts.
-    std::unique_ptr<QMenuBar> MainMenu1;
+    std::unique_ptr<QMenu> MainMenu1;
     QMenu* Bearbeiten1;
     QAction* Rckgngig1;
     QAction* WiederholenBefehl1;
@@ -112,6 +112,7 @@ private:
 
     std::unique_ptr<Clipboard> clipboard_;
     QDialog* splash_ = nullptr;
+    bool laidOut_ = false;
     QHash<QAction*, void (TF_haupt::*)()> onClick_;
     QString PastedText;
 };
