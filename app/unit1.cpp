@@ -7,9 +7,10 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
+
+#include "ui/raised_panel.h"
 
 namespace trelo::app {
 
@@ -33,13 +34,7 @@ TForm1::TForm1(QWidget* parent)
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel2->setLineWidth(1);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Panel2);
+    Panel2 = ui::CreateRaisedPanel(this);
 
     // The picture at its natural size from the top-left corner, clipped to the
     // panel's inside: neither scaled nor centred.

@@ -11,7 +11,6 @@
 #include <QMenu>
 
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -20,6 +19,7 @@
 #include "conversion/evaluation.h"
 #include "ui/error_box.h"
 #include "ui/message_label.h"
+#include "ui/raised_panel.h"
 #include "ui/shortcut_dispatch.h"
 #include "ui/up_down.h"
 
@@ -65,13 +65,7 @@ TF_haupt::TF_haupt(std::unique_ptr<Clipboard> clipboard, QWidget* parent)
 TF_haupt::~TF_haupt() = default;
 
 void TF_haupt::CreateControls() {
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel2->setLineWidth(1);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Panel2);
+    Panel2 = CreateRaisedPanel(this);
 
     auto label = [this](const char* name, const QString& text) {
         auto* created = new QLabel(text, Panel2);

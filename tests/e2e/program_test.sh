@@ -77,13 +77,8 @@ import -window "$main" "$SHOTS/main-refused.png"
 
 echo "# closing the main window ends the program with 0"
 wmctrl -i -c "$main"
-status=124
-for _ in $(seq 100); do
-    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then wait "$PROGRAM_PID"; status=$?; break; fi
-    sleep 0.05
-done
-check "exit status after closing" "0" "$status"
-PROGRAM_PID=
+wait_for_exit
+check "exit status after closing" "0" "$EXIT_STATUS"
 
 echo "# a failed start shows the fatal error box and ends with 1"
 TRELO_TEST_REFUSE_TIMER=1 "$TRELO" &
@@ -94,13 +89,8 @@ check "no program window besides the box" "" "$(xdotool search --onlyvisible --n
 import -window "$box" "$SHOTS/startup-failure.png"
 xdotool windowactivate --sync "$box" 2>/dev/null
 key Return
-status=124
-for _ in $(seq 100); do
-    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then wait "$PROGRAM_PID"; status=$?; break; fi
-    sleep 0.05
-done
-check "exit status after a failed start" "1" "$status"
-PROGRAM_PID=
+wait_for_exit
+check "exit status after a failed start" "1" "$EXIT_STATUS"
 
 [ "$FAILURES" -eq 0 ] || { echo "$FAILURES check(s) failed"; exit 1; }
 echo "screenshots in $SHOTS"

@@ -48,6 +48,22 @@ window_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
 }
 
+# Waits up to five seconds for the program to end and sets EXIT_STATUS to its
+# exit status, or to 124 when it is still running. Not for a subshell: only
+# this shell can wait for the program.
+wait_for_exit() {
+    EXIT_STATUS=124
+    for _ in $(seq 100); do
+        if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
+            wait "$PROGRAM_PID"
+            EXIT_STATUS=$?
+            break
+        fi
+        sleep 0.05
+    done
+    PROGRAM_PID=
+}
+
 set_clipboard() { printf '%s' "$1" | xclip -display "$DISPLAY" -selection clipboard -i >/dev/null 2>&1; }
 clipboard() { timeout 5 xclip -display "$DISPLAY" -selection clipboard -o 2>/dev/null; }
 
