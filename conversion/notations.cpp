@@ -12,22 +12,27 @@ constexpr std::int32_t kHighestAddress = 0x7FFF;
 constexpr std::uint32_t kMainWeight = 2048;
 constexpr std::uint32_t kMiddleWeight = 256;
 
-std::optional<std::int32_t> ReadHexDigits(std::string_view digits, bool negative) noexcept {
-    if (digits.empty()) return std::nullopt;
+// The readings report success and write the value through a reference: GCC
+// builds a returned optional<int32_t> in memory with two stores and reads it
+// back with one wider load, a stall on every part of every address.
+bool ReadHexDigits(std::string_view digits, bool negative, std::int32_t& value) noexcept {
+    if (digits.empty()) return false;
     std::uint32_t pattern = 0;
     int significant = 0;
     for (const char c : digits) {
         const int digit = HexDigitValue({&c, 1});
-        if (digit > 15) return std::nullopt;
+        if (digit > 15) return false;
         if (significant == 0 && digit == 0) continue;
-        if (++significant > 8) return std::nullopt;
+        if (++significant > 8) return false;
         pattern = (pattern << 4) | static_cast<std::uint32_t>(digit);
     }
-    return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    value = static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    return true;
 }
 
-[[gnu::always_inline]] inline std::optional<std::int32_t> ReadDecimalDigits(std::string_view digits, bool negative) noexcept {
-    if (digits.empty()) return std::nullopt;
+[[gnu::always_inline]] inline bool ReadDecimalDigits(std::string_view digits, bool negative,
+                                                     std::int32_t& value) noexcept {
+    if (digits.empty()) return false;
     constexpr std::uint64_t kLargestMagnitude = 2147483648u;
     std::uint64_t magnitude = 0;
     // Nine digits cannot leave the range; only longer numbers need the check
@@ -35,13 +40,14 @@ std::optional<std::int32_t> ReadHexDigits(std::string_view digits, bool negative
     const bool mayOverflow = digits.size() > 9;
     for (const char c : digits) {
         const auto digit = static_cast<unsigned char>(c - '0');
-        if (digit > 9) return std::nullopt;
+        if (digit > 9) return false;
         magnitude = magnitude * 10 + digit;
-        if (mayOverflow && magnitude > kLargestMagnitude) return std::nullopt;
+        if (mayOverflow && magnitude > kLargestMagnitude) return false;
     }
-    if (!negative && magnitude == kLargestMagnitude) return std::nullopt;
+    if (!negative && magnitude == kLargestMagnitude) return false;
     const auto pattern = static_cast<std::uint32_t>(magnitude);
-    return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    value = static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+    return true;
 }
 
 // main * 2048 + middle * 256 + sub, wrapping; parts that are absent weigh nothing.
@@ -56,6 +62,17 @@ std::int32_t AddressValue(std::int32_t main, std::int32_t middle, std::int32_t s
 class TextBuilder {
 public:
     TextBuilder& Decimal(std::int32_t value) noexcept {
+        // The parts of real addresses have one to four digits: written here
+        // without the general conversion's setup.
+        if (value >= 0 && value < 10000) {
+            const int digits = value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
+            for (int i = digits - 1; i >= 0; --i) {
+                end_[i] = static_cast<char>('0' + value % 10);
+                value /= 10;
+            }
+            end_ += digits;
+            return *this;
+        }
         end_ = std::to_chars(end_, buffer_.data() + buffer_.size(), value).ptr;
         return *this;
     }
@@ -73,9 +90,8 @@ private:
     char* end_ = buffer_.data();
 };
 
-// The reading itself, always inlined: the parts of an address are read in a
-// row, and a returned optional would go through memory between the reads.
-[[gnu::always_inline]] inline std::optional<std::int32_t> ReadInteger(std::string_view text) noexcept {
+// The reading itself, always inlined where the parts of an address are read.
+[[gnu::always_inline]] inline bool ReadInteger(std::string_view text, std::int32_t& value) noexcept {
     std::size_t pos = 0;
     while (pos < text.size() && text[pos] == ' ') ++pos;
     bool negative = false;
@@ -85,17 +101,21 @@ private:
     }
     if (pos < text.size()) {
         const char first = text[pos];
-        if (first == '$' || first == 'x' || first == 'X') return ReadHexDigits(text.substr(pos + 1), negative);
+        if (first == '$' || first == 'x' || first == 'X') return ReadHexDigits(text.substr(pos + 1), negative, value);
         if (first == '0' && pos + 1 < text.size() && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
-            return ReadHexDigits(text.substr(pos + 2), negative);
+            return ReadHexDigits(text.substr(pos + 2), negative, value);
         }
     }
-    return ReadDecimalDigits(text.substr(pos), negative);
+    return ReadDecimalDigits(text.substr(pos), negative, value);
 }
 
 }  // namespace
 
-std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept { return ReadInteger(text); }
+std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept {
+    std::int32_t value = 0;
+    if (!ReadInteger(text, value)) return std::nullopt;
+    return value;
+}
 
 std::string_view TextBeforeSlash(std::string_view text) noexcept {
     return text.substr(0, text.find('/'));
@@ -121,15 +141,15 @@ std::optional<std::int32_t> ThreeLevelValue(std::string_view text, const SlashPo
     if (first == std::string_view::npos) return std::nullopt;
     const char* const data = text.data();
     const std::size_t end = slashes.second == std::string_view::npos ? text.size() : slashes.second;
-    const auto main = ReadInteger({data, first});
-    if (!main) return std::nullopt;
-    const auto middle = ReadInteger({data + first + 1, end - first - 1});
-    if (!middle) return std::nullopt;
+    std::int32_t main = 0;
+    std::int32_t middle = 0;
+    std::int32_t sub = 0;
+    if (!ReadInteger({data, first}, main)) return std::nullopt;
+    if (!ReadInteger({data + first + 1, end - first - 1}, middle)) return std::nullopt;
     // Without a second slash, TextAfterSlash of the middle part is the middle part itself.
     const std::size_t subStart = slashes.second == std::string_view::npos ? first + 1 : slashes.second + 1;
-    const auto sub = ReadInteger({data + subStart, text.size() - subStart});
-    if (!sub) return std::nullopt;
-    return AddressValue(*main, *middle, *sub);
+    if (!ReadInteger({data + subStart, text.size() - subStart}, sub)) return std::nullopt;
+    return AddressValue(main, middle, sub);
 }
 
 std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text) noexcept {
@@ -139,11 +159,11 @@ std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text) noexcept {
 std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text, std::size_t slash) noexcept {
     if (slash == std::string_view::npos) return std::nullopt;
     const std::string_view mainText(text.data(), slash);
-    const auto main = ReadInteger(mainText);
-    if (!main) return std::nullopt;
-    const auto sub = ReadInteger({text.data() + slash + 1, text.size() - slash - 1});
-    if (!sub) return std::nullopt;
-    return TwoLevelParts{mainText, *main, *sub, AddressValue(*main, 0, *sub)};
+    std::int32_t main = 0;
+    std::int32_t sub = 0;
+    if (!ReadInteger(mainText, main)) return std::nullopt;
+    if (!ReadInteger({text.data() + slash + 1, text.size() - slash - 1}, sub)) return std::nullopt;
+    return TwoLevelParts{mainText, main, sub, AddressValue(main, 0, sub)};
 }
 
 std::optional<std::int32_t> TwoLevelValue(std::string_view text) noexcept {
