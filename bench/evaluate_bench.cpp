@@ -26,12 +26,22 @@ void BM_EvaluateInputMix(benchmark::State& state) {
 BENCHMARK(BM_EvaluateInputMix);
 
 void BM_EvaluateInputThreeLevel(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(trelo::EvaluateInput("13/5/201"));
+    std::string text = "13/5/201";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        benchmark::DoNotOptimize(trelo::EvaluateInput(text));
+    }
 }
 BENCHMARK(BM_EvaluateInputThreeLevel);
 
 void BM_StepAddress(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(trelo::StepAddress("0B2C", "1", trelo::StepDirection::Up));
+    // Taken from an array so that the optimiser cannot fold the step away.
+    constexpr std::array<std::string_view, 4> kFields = {"0B2C", "7FFF", "000", "07ff"};
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(trelo::StepAddress(kFields[i], "1", trelo::StepDirection::Up));
+        i = (i + 1) & 3;
+    }
 }
 BENCHMARK(BM_StepAddress);
 
