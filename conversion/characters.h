@@ -20,6 +20,14 @@ namespace trelo {
 // result above `limit` says only that the text is longer than `limit`.
 [[nodiscard]] std::size_t CountCharacters(std::string_view text, std::size_t limit) noexcept;
 
+// True when every character of `text` is ASCII, one byte each.
+[[nodiscard]] inline bool IsAscii(std::string_view text) noexcept {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // True when every byte of `text` belongs to a well-formed UTF-8 sequence.
 [[nodiscard]] bool IsValidUtf8(std::string_view text) noexcept;
 

@@ -23,8 +23,7 @@ std::string LastFourCharacters(const std::string& text) {
 }
 
 void AppendPaddedHex(std::string& out, std::string_view text) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (text.size() <= 4 && ascii) {
+    if (text.size() <= 4 && IsAscii(text)) {
         // The last four of "000" + text: as many zeros as the text lacks, at most three.
         std::array<char, 4> padded{'0', '0', '0', '0'};
         const std::size_t zeros = std::min<std::size_t>(4 - text.size(), 3);

@@ -20,6 +20,16 @@ int AsciiHexDigitValue(char c) noexcept {
     return kNoDigit;
 }
 
+// Adds the term of a digit k places from the right; false when the term
+// alone exceeds 2147483647, which makes the reading fail.
+[[gnu::always_inline]] inline bool AddTerm(std::uint32_t& sum, int digit, std::size_t k) noexcept {
+    if (k >= 8) return digit == 0;  // 16^8 alone exceeds 2147483647
+    const std::uint64_t term = static_cast<std::uint64_t>(digit) << (4 * k);
+    if (term > 2147483647u) return false;
+    sum += static_cast<std::uint32_t>(term);
+    return true;
+}
+
 }  // namespace
 
 int HexDigitValue(std::string_view character) noexcept {
@@ -27,50 +37,25 @@ int HexDigitValue(std::string_view character) noexcept {
     return AsciiHexDigitValue(character.front());
 }
 
-// A text of ASCII characters only has one character per byte, which saves
-// measuring each character; this is the reading of nearly every real text.
-[[gnu::always_inline]] inline std::optional<std::int32_t> AsciiHexValue(std::string_view text) noexcept {
-    std::uint32_t sum = 0;
-    std::size_t k = text.size();
-    for (const char c : text) {
-        --k;
-        const auto digit = static_cast<std::uint64_t>(AsciiHexDigitValue(c));
-        if (k >= 8) {
-            if (digit != 0) return std::nullopt;
-            continue;
-        }
-        const std::uint64_t term = digit << (4 * k);
-        if (term > 2147483647u) return std::nullopt;
-        sum += static_cast<std::uint32_t>(term);
-    }
-    return static_cast<std::int32_t>(sum);
-}
-
-[[gnu::always_inline]] inline bool IsAscii(std::string_view text) noexcept {
-    return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-}
-
 std::optional<std::int32_t> HexValue(std::string_view text) noexcept {
-    if (text.size() <= kMaxHexReadingCharacters && IsAscii(text)) return AsciiHexValue(text);
-    // Fewer bytes than this cannot be more characters than the limit; more
-    // bytes than four times the limit cannot be fewer.
+    std::uint32_t sum = 0;
+    // Nearly every real text is ASCII, one character per byte: no need to
+    // measure each character.
+    if (text.size() <= kMaxHexReadingCharacters && IsAscii(text)) {
+        std::size_t k = text.size();
+        for (const char c : text) {
+            if (!AddTerm(sum, AsciiHexDigitValue(c), --k)) return std::nullopt;
+        }
+        return static_cast<std::int32_t>(sum);
+    }
+    // More bytes than four times the limit are more characters than the limit.
     if (text.size() > kMaxHexReadingCharacters * kMaxBytesPerCharacter) return std::nullopt;
     std::size_t place = CountCharacters(text, kMaxHexReadingCharacters);
     if (place > kMaxHexReadingCharacters) return std::nullopt;
-
-    std::uint32_t sum = 0;
-    for (std::size_t pos = 0; pos < text.size(); --place) {
+    for (std::size_t pos = 0; pos < text.size();) {
         const std::size_t length = CharacterLength(text, pos);
-        const auto digit = static_cast<std::uint64_t>(HexDigitValue(text.substr(pos, length)));
+        if (!AddTerm(sum, HexDigitValue(text.substr(pos, length)), --place)) return std::nullopt;
         pos += length;
-        const std::size_t k = place - 1;
-        if (k >= 8) {
-            if (digit != 0) return std::nullopt;  // 16^8 alone exceeds 2147483647
-            continue;
-        }
-        const std::uint64_t term = digit << (4 * k);
-        if (term > 2147483647u) return std::nullopt;
-        sum += static_cast<std::uint32_t>(term);
     }
     return static_cast<std::int32_t>(sum);
 }
