@@ -67,9 +67,8 @@ std::string_view OutcomeName(Outcome outcome) noexcept {
 
 }  // namespace
 
-RecordPrinter::RecordPrinter(std::FILE* stream, Format format) : stream_(stream), format_(format) {
-    buffer_.reserve(kFlushThreshold + 4096);
-}
+RecordPrinter::RecordPrinter(std::FILE* stream, Format format)
+    : stream_(stream), format_(format), buffer_(2 * kFlushThreshold, '\0') {}
 
 void RecordPrinter::Print(const Record& record) {
     // Every text shown is made of the input's own characters, digits, slashes
@@ -80,75 +79,114 @@ void RecordPrinter::Print(const Record& record) {
     } else {
         PrintJsonObject(record, IsPlainJson(record.input));
     }
-    if (buffer_.size() >= kFlushThreshold) Flush();
+    if (used_ >= kFlushThreshold) Flush();
 }
 
 void RecordPrinter::Flush() {
-    if (buffer_.empty()) return;
-    std::fwrite(buffer_.data(), 1, buffer_.size(), stream_);
+    if (used_ == 0) return;
+    std::fwrite(buffer_.data(), 1, used_, stream_);
     std::fflush(stream_);
-    buffer_.clear();
+    used_ = 0;
 }
 
-void RecordPrinter::AppendField(const Record& record, DisplayField field, bool plain) {
+char* RecordPrinter::Room(std::size_t length) {
+    if (buffer_.size() - used_ < length) {
+        Flush();
+        if (buffer_.size() < length) buffer_.resize(length);
+    }
+    return buffer_.data() + used_;
+}
+
+void RecordPrinter::Put(std::string_view text) {
+    char* out = Room(text.size());
+    Commit(std::copy(text.begin(), text.end(), out));
+}
+
+void RecordPrinter::PutField(const Record& record, DisplayField field, bool plain) {
     if (plain) {
-        AppendDisplayText(buffer_, field, record.input, record.evaluation);
+        char* out = Room(DisplayTextBound(record.input));
+        Commit(out + WriteDisplayText(out, field, record.input, record.evaluation));
         return;
     }
     scratch_.clear();
     AppendDisplayText(scratch_, field, record.input, record.evaluation);
+    std::string escaped;
     if (format_ == Format::Table) {
-        AppendEscapedCell(buffer_, scratch_);
+        AppendEscapedCell(escaped, scratch_);
     } else {
-        AppendJsonString(buffer_, scratch_);
+        AppendJsonString(escaped, scratch_);
     }
+    Put(escaped);
 }
 
 void RecordPrinter::PrintTableLine(const Record& record, bool plain) {
     if (record.outcome() == Outcome::Unchanged) {
-        buffer_ += "-\t-\t-\t";
+        Put("-\t-\t-\t");
         if (plain) {
-            buffer_ += record.input;
+            Put(record.input);
         } else {
-            AppendEscapedCell(buffer_, record.input);
+            std::string escaped;
+            AppendEscapedCell(escaped, record.input);
+            Put(escaped);
         }
-        buffer_ += " (unchanged)\n";
+        Put(" (unchanged)\n");
         return;
     }
-    AppendField(record, DisplayField::Hex, plain);
-    buffer_ += '\t';
-    AppendField(record, DisplayField::TwoLevel, plain);
-    buffer_ += '\t';
-    AppendField(record, DisplayField::ThreeLevel, plain);
-    buffer_ += '\t';
-    AppendField(record, DisplayField::Message, plain);
-    buffer_ += '\n';
+    if (plain) {
+        // The whole line in one go: four fields, three tabs and the line feed.
+        char* const start = Room(4 * DisplayTextBound(record.input) + 4);
+        char* out = start;
+        for (const DisplayField field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel}) {
+            out += WriteDisplayText(out, field, record.input, record.evaluation);
+            *out++ = '\t';
+        }
+        out += WriteDisplayText(out, DisplayField::Message, record.input, record.evaluation);
+        *out++ = '\n';
+        Commit(out);
+        return;
+    }
+    PutField(record, DisplayField::Hex, false);
+    Put("\t");
+    PutField(record, DisplayField::TwoLevel, false);
+    Put("\t");
+    PutField(record, DisplayField::ThreeLevel, false);
+    Put("\t");
+    PutField(record, DisplayField::Message, false);
+    Put("\n");
 }
 
 void RecordPrinter::PrintJsonObject(const Record& record, bool plain) {
-    buffer_ += "{\"input\":";
-    AppendJsonString(buffer_, record.input);
-    buffer_ += ",\"notation\":\"";
-    buffer_ += NotationName(record.evaluation.notation);
-    buffer_ += "\",\"outcome\":\"";
-    buffer_ += OutcomeName(record.outcome());
-    buffer_ += '"';
+    Put("{\"input\":");
+    if (plain) {
+        Put("\"");
+        Put(record.input);
+        Put("\"");
+    } else {
+        std::string quoted;
+        AppendJsonString(quoted, record.input);
+        Put(quoted);
+    }
+    Put(",\"notation\":\"");
+    Put(NotationName(record.evaluation.notation));
+    Put("\",\"outcome\":\"");
+    Put(OutcomeName(record.outcome()));
+    Put("\"");
     for (const auto& [key, field] : {std::pair{",\"hex\":", DisplayField::Hex},
                                      std::pair{",\"two_level\":", DisplayField::TwoLevel},
                                      std::pair{",\"three_level\":", DisplayField::ThreeLevel},
                                      std::pair{",\"message\":", DisplayField::Message}}) {
-        buffer_ += key;
+        Put(key);
         if (record.outcome() == Outcome::Unchanged) {
-            buffer_ += "null";
+            Put("null");
         } else if (plain) {
-            buffer_ += '"';
-            AppendField(record, field, true);
-            buffer_ += '"';
+            Put("\"");
+            PutField(record, field, true);
+            Put("\"");
         } else {
-            AppendField(record, field, false);
+            PutField(record, field, false);
         }
     }
-    buffer_ += "}\n";
+    Put("}\n");
 }
 
 }  // namespace trelo::cli

@@ -26,11 +26,18 @@ private:
     void PrintTableLine(const Record& record, bool plain);
     void PrintJsonObject(const Record& record, bool plain);
     // Writes one field's text, escaped unless `plain`.
-    void AppendField(const Record& record, DisplayField field, bool plain);
+    void PutField(const Record& record, DisplayField field, bool plain);
+
+    // Room for `length` more characters at the end of the buffer; Commit says
+    // how many were written there.
+    [[nodiscard]] char* Room(std::size_t length);
+    void Commit(const char* end) noexcept { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+    void Put(std::string_view text);
 
     std::FILE* stream_;
     Format format_;
-    std::string buffer_;
+    std::string buffer_;  // sized once; [0, used_) is the output not yet written
+    std::size_t used_ = 0;
     std::string scratch_;
 };
 

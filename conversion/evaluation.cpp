@@ -13,72 +13,122 @@ namespace {
 
 constexpr std::int32_t kHighestAddress = 0x7FFF;
 
-std::string LastFourCharacters(const std::string& text) {
-    const std::size_t count = CountCharacters(text, text.size());
-    std::size_t pos = 0;
-    for (std::size_t skip = count > 4 ? count - 4 : 0; skip > 0; --skip) {
-        pos += CharacterLength(text, pos);
-    }
-    return text.substr(pos);
-}
-
-void AppendPaddedHex(std::string& out, std::string_view text) {
-    if (text.size() <= 4 && IsAscii(text)) {
-        // The last four of "000" + text: as many zeros as the text lacks, at most three.
-        std::array<char, 4> padded{'0', '0', '0', '0'};
-        const std::size_t zeros = std::min<std::size_t>(4 - text.size(), 3);
-        std::copy(text.begin(), text.end(), padded.begin() + static_cast<std::ptrdiff_t>(zeros));
-        out.append(padded.data(), zeros + text.size());
-    } else {
-        out += LastFourCharacters("000" + std::string(text));
-    }
-}
-
 }  // namespace
+
+std::size_t DisplayTextBound(std::string_view text) noexcept {
+    return text.size() + kRefusalSuffix.size() + kMaxValueTextLength;
+}
+
+namespace {
+
+// The last four characters of "000" + text: `zeros` zeros (as many as the
+// text lacks, at most three), then `taken`, the text or its last four characters.
+struct PaddedHex {
+    std::size_t zeros;
+    std::string_view taken;
+};
+
+PaddedHex PadHex(std::string_view text) noexcept {
+    const std::size_t characters = IsAscii(text) ? text.size() : CountCharacters(text, text.size());
+    const std::size_t skip = characters + 3 > 4 ? characters + 3 - 4 : 0;
+    const std::size_t zeros = skip < 3 ? 3 - skip : 0;
+    std::size_t pos = 0;
+    for (std::size_t skipped = 3 - zeros; skipped < skip; ++skipped) pos += CharacterLength(text, pos);
+    return {zeros, text.substr(pos)};
+}
+
+// Where a field's text goes: appended to a string, or written to a buffer
+// with room for it. Both get the same calls from EmitDisplayText.
+class StringSink {
+public:
+    explicit StringSink(std::string& out) noexcept : out_(out) {}
+    void Take(std::string_view text) { out_.append(text); }
+    void Zeros(std::size_t count) { out_.append(count, '0'); }
+    void Make(std::size_t (*write)(char*, std::int32_t) noexcept, std::int32_t value) {
+        std::array<char, kMaxValueTextLength> made;
+        out_.append(made.data(), write(made.data(), value));
+    }
+
+private:
+    std::string& out_;
+};
+
+class BufferSink {
+public:
+    explicit BufferSink(char* out) noexcept : end_(out) {}
+    void Take(std::string_view text) noexcept { end_ = std::copy(text.begin(), text.end(), end_); }
+    void Zeros(std::size_t count) noexcept { end_ = std::fill_n(end_, count, '0'); }
+    void Make(std::size_t (*write)(char*, std::int32_t) noexcept, std::int32_t value) noexcept {
+        end_ += write(end_, value);
+    }
+    [[nodiscard]] char* end() const noexcept { return end_; }
+
+private:
+    char* end_;
+};
 
 // Each field gets the evaluated text unchanged when it is the text's own
 // notation, and otherwise a text made from the address value.
-void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation) {
+template <class Sink>
+void EmitDisplayText(Sink& sink, DisplayField field, std::string_view text, const Evaluation& evaluation) {
     if (evaluation.outcome == Evaluation::Outcome::Refused) {
         if (field == DisplayField::Message) {
-            out.append(text).append(kRefusalSuffix);
+            sink.Take(text);
+            sink.Take(kRefusalSuffix);
         } else {
-            out += kInvalidMarker;
+            sink.Take(kInvalidMarker);
         }
         return;
     }
     const std::int32_t value = evaluation.value;
     const bool hexOutOfRange = evaluation.notation == nkHex && value > kHighestAddress;
     switch (field) {
-        case DisplayField::Message: out += text; return;
+        case DisplayField::Message: sink.Take(text); return;
         case DisplayField::Hex:
             if (evaluation.notation == nkHex) {
-                AppendPaddedHex(out, text);
+                const PaddedHex padded = PadHex(text);
+                sink.Zeros(padded.zeros);
+                sink.Take(padded.taken);
             } else {
-                AppendHexText(out, value);
+                sink.Make(WriteHexText, value);
             }
             return;
         case DisplayField::TwoLevel:
             if (evaluation.notation == nkTwoLevel) {
-                out += text;
+                sink.Take(text);
             } else if (hexOutOfRange) {
-                out += kInvalidMarker;
+                sink.Take(kInvalidMarker);
             } else {
-                AppendTwoLevel(out, value);
+                sink.Make(WriteTwoLevel, value);
             }
             return;
         case DisplayField::ThreeLevel:
             if (evaluation.notation == nkThreeLevel) {
-                out += text;
+                sink.Take(text);
             } else if (evaluation.notation == nkTwoLevel) {
-                out += ThreeLevelFromTwoLevel(evaluation.mainText, evaluation.sub);
+                sink.Take(evaluation.mainText);
+                sink.Make(WriteMiddleAndSub, evaluation.sub);
             } else if (hexOutOfRange) {
-                out += kInvalidMarker;
+                sink.Take(kInvalidMarker);
             } else {
-                AppendThreeLevel(out, value);
+                sink.Make(WriteThreeLevel, value);
             }
             return;
     }
+}
+
+}  // namespace
+
+std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view text,
+                             const Evaluation& evaluation) noexcept {
+    BufferSink sink(out);
+    EmitDisplayText(sink, field, text, evaluation);
+    return static_cast<std::size_t>(sink.end() - out);
+}
+
+void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation) {
+    StringSink sink(out);
+    EmitDisplayText(sink, field, text, evaluation);
 }
 
 namespace {

@@ -53,6 +53,12 @@ enum class DisplayField { Hex, TwoLevel, ThreeLevel, Message };
 // `evaluation`, whose outcome must be Shown or Refused.
 void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation);
 
+// The same written to `out`, which has room for DisplayTextBound(text)
+// characters; returns the length written. For writers of many records.
+[[nodiscard]] std::size_t DisplayTextBound(std::string_view text) noexcept;
+std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view text,
+                             const Evaluation& evaluation) noexcept;
+
 // The producers, one for each notation. Each yields nothing when a part of the
 // text cannot be read.
 [[nodiscard]] std::optional<DisplayTexts> ShowThreeLevel(std::string_view text);

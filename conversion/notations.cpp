@@ -57,10 +57,11 @@ std::int32_t AddressValue(std::int32_t main, std::int32_t middle, std::int32_t s
                                      static_cast<std::uint32_t>(sub));
 }
 
-// Texts are built in a buffer and become a string in one step: an address
-// text has at most 3 * 11 + 2 characters.
+// Writes a text of numbers and slashes to a buffer with room for it.
 class TextBuilder {
 public:
+    explicit TextBuilder(char* out) noexcept : begin_(out), end_(out) {}
+
     TextBuilder& Decimal(std::int32_t value) noexcept {
         // The parts of real addresses have one to four digits: written here
         // without the general conversion's setup.
@@ -73,21 +74,18 @@ public:
             end_ += digits;
             return *this;
         }
-        end_ = std::to_chars(end_, buffer_.data() + buffer_.size(), value).ptr;
+        end_ = std::to_chars(end_, end_ + 11, value).ptr;
         return *this;
     }
     TextBuilder& Slash() noexcept {
         *end_++ = '/';
         return *this;
     }
-    [[nodiscard]] std::string_view View() const noexcept {
-        return {buffer_.data(), static_cast<std::size_t>(end_ - buffer_.data())};
-    }
-    [[nodiscard]] std::string Text() const { return std::string(View()); }
+    [[nodiscard]] std::size_t Length() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
 
 private:
-    std::array<char, 40> buffer_;  // only [data, end_) is ever read
-    char* end_ = buffer_.data();
+    char* begin_;
+    char* end_;
 };
 
 // The reading itself, always inlined where the parts of an address are read.
@@ -172,54 +170,54 @@ std::optional<std::int32_t> TwoLevelValue(std::string_view text) noexcept {
     return parts->value;
 }
 
+std::size_t WriteMiddleAndSub(char* out, std::int32_t sub) noexcept {
+    return TextBuilder(out).Slash().Decimal(sub / 256).Slash().Decimal(sub % 256).Length();
+}
+
 std::string ThreeLevelFromTwoLevel(std::string_view mainText, std::int32_t sub) {
-    TextBuilder rest;
-    rest.Slash().Decimal(sub / 256).Slash().Decimal(sub % 256);
+    std::array<char, kMaxValueTextLength> rest;
+    const std::size_t length = WriteMiddleAndSub(rest.data(), sub);
     std::string result;
-    result.reserve(mainText.size() + rest.View().size());
-    result.append(mainText).append(rest.View());
+    result.reserve(mainText.size() + length);
+    result.append(mainText).append(rest.data(), length);
     return result;
 }
 
-void AppendTwoLevel(std::string& out, std::int32_t value) {
-    out.append(TextBuilder().Decimal(value / 2048).Slash().Decimal(value % 2048).View());
+std::size_t WriteTwoLevel(char* out, std::int32_t value) noexcept {
+    return TextBuilder(out).Decimal(value / 2048).Slash().Decimal(value % 2048).Length();
 }
 
-void AppendThreeLevel(std::string& out, std::int32_t value) {
+std::size_t WriteThreeLevel(char* out, std::int32_t value) noexcept {
     const std::int32_t rest = value % 2048;
-    out.append(TextBuilder().Decimal(value / 2048).Slash().Decimal(rest / 256).Slash().Decimal(rest % 256).View());
+    return TextBuilder(out).Decimal(value / 2048).Slash().Decimal(rest / 256).Slash().Decimal(rest % 256).Length();
 }
 
-std::string FormatTwoLevel(std::int32_t value) {
-    std::string text;
-    AppendTwoLevel(text, value);
-    return text;
-}
-
-std::string FormatThreeLevel(std::int32_t value) {
-    std::string text;
-    AppendThreeLevel(text, value);
-    return text;
-}
-
-std::string DecimalText(std::int32_t value) { return TextBuilder().Decimal(value).Text(); }
-
-void AppendHexText(std::string& out, std::int32_t value) {
+std::size_t WriteHexText(char* out, std::int32_t value) noexcept {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    auto pattern = static_cast<std::uint32_t>(value);
-    std::array<char, 8> buffer;
-    std::size_t first = buffer.size();
-    do {
-        buffer[--first] = kDigits[pattern & 0xF];
-        pattern >>= 4;
-    } while (pattern != 0 || first > buffer.size() - 4);
-    out.append(buffer.data() + first, buffer.size() - first);
+    const auto pattern = static_cast<std::uint32_t>(value);
+    std::size_t length = 4;
+    while (length < 8 && (pattern >> (4 * length)) != 0) ++length;
+    for (std::size_t i = 0; i < length; ++i) out[i] = kDigits[(pattern >> (4 * (length - 1 - i))) & 0xF];
+    return length;
 }
 
-std::string HexText(std::int32_t value) {
-    std::string text;
-    AppendHexText(text, value);
-    return text;
+namespace {
+
+template <std::size_t (*Write)(char*, std::int32_t) noexcept>
+std::string TextOf(std::int32_t value) {
+    std::array<char, kMaxValueTextLength> buffer;
+    return std::string(buffer.data(), Write(buffer.data(), value));
+}
+
+}  // namespace
+
+std::string FormatTwoLevel(std::int32_t value) { return TextOf<WriteTwoLevel>(value); }
+std::string FormatThreeLevel(std::int32_t value) { return TextOf<WriteThreeLevel>(value); }
+std::string HexText(std::int32_t value) { return TextOf<WriteHexText>(value); }
+
+std::string DecimalText(std::int32_t value) {
+    std::array<char, kMaxValueTextLength> buffer;
+    return std::string(buffer.data(), TextBuilder(buffer.data()).Decimal(value).Length());
 }
 
 std::optional<std::string> ThreeLevelToHex(std::string_view text) {

@@ -68,10 +68,15 @@ struct TwoLevelParts {
 [[nodiscard]] std::string FormatTwoLevel(std::int32_t value);
 [[nodiscard]] std::string FormatThreeLevel(std::int32_t value);
 
-// The same texts appended to `out`, for callers that fill strings in place.
-void AppendHexText(std::string& out, std::int32_t value);
-void AppendTwoLevel(std::string& out, std::int32_t value);
-void AppendThreeLevel(std::string& out, std::int32_t value);
+// The same texts and the hex text written to `out`, which has room for
+// kMaxValueTextLength characters; each returns the length written. For
+// callers that write many texts into one buffer.
+inline constexpr std::size_t kMaxValueTextLength = 3 * 11 + 2;
+std::size_t WriteHexText(char* out, std::int32_t value) noexcept;
+std::size_t WriteTwoLevel(char* out, std::int32_t value) noexcept;
+std::size_t WriteThreeLevel(char* out, std::int32_t value) noexcept;
+// "/middle/sub" of a 2-level sub part, the tail of TwoLevelToThreeLevel's text.
+std::size_t WriteMiddleAndSub(char* out, std::int32_t sub) noexcept;
 
 // 3-level text to hex text and to 2-level text; nothing when a part is no integer.
 [[nodiscard]] std::optional<std::string> ThreeLevelToHex(std::string_view text);

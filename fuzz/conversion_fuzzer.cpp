@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,6 +64,21 @@ void CheckEvaluation(std::string_view text) {
     }
 }
 
+// Writing a field into a buffer of the announced bound gives what appending
+// it to a string gives; the sanitizer catches a write past the bound.
+void CheckWrittenFields(std::string_view text) {
+    using namespace trelo;
+    const Evaluation evaluation = Evaluate(text);
+    if (evaluation.outcome == Evaluation::Outcome::Unchanged) return;
+    for (const auto field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel, DisplayField::Message}) {
+        std::string appended;
+        AppendDisplayText(appended, field, text, evaluation);
+        const auto buffer = std::make_unique<char[]>(DisplayTextBound(text));
+        const std::size_t length = WriteDisplayText(buffer.get(), field, text, evaluation);
+        Require(std::string_view(buffer.get(), length) == appended);
+    }
+}
+
 void CheckParseInteger(std::string_view text) {
     if (const auto value = trelo::ParseInteger(text)) {
         Require(trelo::ParseInteger(trelo::DecimalText(*value)) == value);
@@ -100,6 +116,7 @@ void CheckStep(std::string_view hexField, std::string_view width) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckEvaluation(text);
+    CheckWrittenFields(text);
     CheckParseInteger(text);
     CheckHexValue(text);
     const std::size_t split = text.find('\n');

@@ -91,6 +91,23 @@ TEST(EvaluateInputTextsTest, HugeTextsAreHandledWhole) {
     EXPECT_EQ(shown->HexText, "0802");
 }
 
+TEST(ShowHexTest, PadsByCharactersWhateverTheText) {
+    // Called on its own, the producer takes the last four characters of
+    // "000" + text, counting characters, not bytes.
+    const auto nonAscii = ShowHex("ü1");
+    ASSERT_TRUE(nonAscii);
+    EXPECT_EQ(nonAscii->HexText, "00ü1");
+    EXPECT_EQ(nonAscii->TwoLevelText, "0/321");
+    const auto longer = ShowHex("€2345");
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(longer->HexText, "2345");
+    const auto outOfRange = ShowHex("8000");
+    ASSERT_TRUE(outOfRange);
+    EXPECT_EQ(outOfRange->HexText, "8000");
+    EXPECT_EQ(outOfRange->ThreeLevelText, "ungültig");
+    EXPECT_FALSE(outOfRange->Refused);
+}
+
 // There are only 32,768 valid addresses: every one must survive the way
 // through each notation and come back as the same address.
 TEST(RoundTripTest, EveryAddressKeepsItsValueInEveryNotation) {
