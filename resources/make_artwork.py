@@ -50,7 +50,8 @@ def write_icons():
     sixteen.paste(15, mask=mask.point(lambda a: 255 - a))
     sixteen.info["transparency"] = 15
     sixteen.save(HERE / "icons" / "trelo-32-16colours.png", bits=4, transparency=15)
-    logo.save(HERE / "trelo.ico", sizes=[(16, 16), (32, 32), (48, 48)])
+    # The Windows build's MAINICON is that 16-colour picture.
+    sixteen.save(HERE / "trelo.ico", sizes=[(32, 32)])
 
 
 def write_splash():
