@@ -14,12 +14,23 @@ start_x_session() {
     export DISPLAY=":$(head -n 1 "$display_file")"
     rm -f "$display_file"
     xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
-    openbox >/dev/null 2>&1 &
-    WM_PID=$!
     # The window manager is ready once it publishes its client list; a window
-    # mapped before that would be taken over half-way through its start.
-    for _ in $(seq 200); do wmctrl -l >/dev/null 2>&1 && break; sleep 0.05; done
-    wmctrl -l >/dev/null 2>&1 || { echo "the window manager did not start" >&2; exit 1; }
+    # mapped before that would be taken over half-way through its start. It
+    # has been seen, rarely, not to get there: then it is started again.
+    local attempt wm_log
+    wm_log=$(mktemp)
+    for attempt in 1 2 3; do
+        openbox --sm-disable >"$wm_log" 2>&1 &
+        WM_PID=$!
+        for _ in $(seq 100); do wmctrl -l >/dev/null 2>&1 && break 2; sleep 0.05; done
+        echo "window manager not ready after 5 s (attempt $attempt):" >&2
+        cat "$wm_log" >&2
+        kill "$WM_PID" 2>/dev/null
+        wait "$WM_PID" 2>/dev/null
+        WM_PID=
+    done
+    rm -f "$wm_log"
+    [ -n "$WM_PID" ] || { echo "the window manager did not start" >&2; exit 1; }
 }
 
 stop_x_session() {
