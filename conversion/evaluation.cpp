@@ -9,11 +9,6 @@
 #include "conversion/notations.h"
 
 namespace trelo {
-namespace {
-
-constexpr std::int32_t kHighestAddress = 0x7FFF;
-
-}  // namespace
 
 std::size_t DisplayTextBound(std::string_view text) noexcept {
     return text.size() + kRefusalSuffix.size() + kMaxValueTextLength;
@@ -146,13 +141,14 @@ DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
     return texts;
 }
 
+// Shown with its value when the value could be read, otherwise unchanged.
+Evaluation ReadValue(NotationKind notation, std::optional<std::int32_t> value) noexcept {
+    if (!value) return Evaluation{notation, Evaluation::Outcome::Unchanged};
+    return Evaluation{notation, Evaluation::Outcome::Shown, *value};
+}
+
 Evaluation ReadThreeLevel(std::string_view text, const SlashPositions& slashes) noexcept {
-    Evaluation evaluation{nkThreeLevel, Evaluation::Outcome::Unchanged};
-    if (const auto value = ThreeLevelValue(text, slashes)) {
-        evaluation.outcome = Evaluation::Outcome::Shown;
-        evaluation.value = *value;
-    }
-    return evaluation;
+    return ReadValue(nkThreeLevel, ThreeLevelValue(text, slashes));
 }
 
 Evaluation ReadTwoLevelText(std::string_view text, std::size_t slash) noexcept {
@@ -166,14 +162,7 @@ Evaluation ReadTwoLevelText(std::string_view text, std::size_t slash) noexcept {
     return evaluation;
 }
 
-Evaluation ReadHex(std::string_view text) noexcept {
-    Evaluation evaluation{nkHex, Evaluation::Outcome::Unchanged};
-    if (const auto value = HexValue(text)) {
-        evaluation.outcome = Evaluation::Outcome::Shown;
-        evaluation.value = *value;
-    }
-    return evaluation;
-}
+Evaluation ReadHex(std::string_view text) noexcept { return ReadValue(nkHex, HexValue(text)); }
 
 std::optional<DisplayTexts> TextsIfShown(std::string_view text, const Evaluation& evaluation) {
     if (evaluation.outcome == Evaluation::Outcome::Unchanged) return std::nullopt;

@@ -1,7 +1,5 @@
 #include "conversion/hex_reading.h"
 
-#include <algorithm>
-
 #include "conversion/characters.h"
 
 namespace trelo {
@@ -10,7 +8,6 @@ namespace {
 constexpr int kNoDigit = 20;
 constexpr std::size_t kMaxHexReadingCharacters = 4096;
 constexpr std::size_t kMaxHexAddressCharacters = 4;
-constexpr std::int32_t kHighestAddress = 0x7FFF;
 constexpr std::size_t kMaxBytesPerCharacter = 4;
 
 int AsciiHexDigitValue(char c) noexcept {

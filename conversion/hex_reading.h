@@ -17,6 +17,9 @@ namespace trelo {
 
 enum NotationKind : int { nkInvalid = 0, nkHex = 1, nkTwoLevel = 2, nkThreeLevel = 3 };
 
+// The highest value that the hex notation accepts, 15/7/255 in 3-level notation.
+inline constexpr std::int32_t kHighestAddress = 0x7FFF;
+
 // Value of one hexadecimal digit, either case: 0 to 15. Every other character,
 // and a text that is not exactly one character, gives 20.
 [[nodiscard]] int HexDigitValue(std::string_view character) noexcept;

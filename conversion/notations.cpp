@@ -8,7 +8,6 @@
 namespace trelo {
 namespace {
 
-constexpr std::int32_t kHighestAddress = 0x7FFF;
 constexpr std::uint32_t kMainWeight = 2048;
 constexpr std::uint32_t kMiddleWeight = 256;
 
