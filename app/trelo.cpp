@@ -14,6 +14,7 @@
 
 #include "app/unit1.h"
 #include "ui/error_box.h"
+#include "trelo/version.h"
 #include "ui/haupt.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "trelo/version.h"
 #include "ui/raised_panel.h"
 
 namespace trelo::app {
@@ -30,7 +31,7 @@ bool TimerRefusedForTest() { return qEnvironmentVariableIsSet("TRELO_TEST_REFUSE
 TForm1::TForm1(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("TRELO  1.6"));
+    setWindowTitle(QStringLiteral(TRELO_SPLASH_CAPTION));
     setModal(true);
     setFixedSize(kClientWidth, kClientHeight);
 

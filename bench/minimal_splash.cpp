@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QPixmap>
 
+#include "trelo/version.h"
+
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QDialog dialog;
-    dialog.setWindowTitle(QStringLiteral("TRELO  1.6"));
+    dialog.setWindowTitle(QStringLiteral(TRELO_SPLASH_CAPTION));
     dialog.setFixedSize(569, 417);
     auto* picture = new QLabel(&dialog);
     picture->setPixmap(QPixmap(QStringLiteral(":/trelo/splash.jpg")));

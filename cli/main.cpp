@@ -12,6 +12,7 @@
 #include "cli/output.h"
 #include "cli/records.h"
 #include "conversion/characters.h"
+#include "trelo/version.h"
 
 namespace {
 

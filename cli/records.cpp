@@ -17,7 +17,11 @@ void StepWalk::StartAfter(const Record& record) {
 
 Record StepWalk::Step() {
     auto next = StepAddress(hexField_, stepWidth_, StepDirection::Up);
-    if (!next) return Record{hexField_, Evaluation{ClassifyNotation(hexField_), Outcome::Unchanged}};
+    if (!next) {
+        Evaluation unchanged{{ClassifyNotation(hexField_)}};
+        unchanged.outcome = Outcome::Unchanged;
+        return Record{hexField_, unchanged};
+    }
     stepText_ = std::move(*next);
     const Record record = EvaluateRecord(stepText_);
     StartAfter(record);

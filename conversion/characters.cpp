@@ -11,9 +11,8 @@ bool InRange(std::string_view text, std::size_t pos, unsigned char low, unsigned
 
 }  // namespace
 
-std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
+std::size_t MultiByteCharacterLength(std::string_view text, std::size_t pos) noexcept {
     const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) return 1;
 
     // The well-formed sequences of the Unicode standard (table 3-7): the
     // second byte's range depends on the lead byte, which rules out overlong
@@ -47,6 +46,13 @@ std::size_t CountCharacters(std::string_view text, std::size_t limit) noexcept {
         pos += CharacterLength(text, pos);
     }
     return count;
+}
+
+std::string_view LastCharacters(std::string_view text, std::size_t count) noexcept {
+    const std::size_t total = CountCharacters(text, text.size());
+    std::size_t pos = 0;
+    for (std::size_t skipped = count; skipped < total; ++skipped) pos += CharacterLength(text, pos);
+    return text.substr(pos);
 }
 
 bool IsValidUtf8(std::string_view text) noexcept {

@@ -1,4 +1,4 @@
-// Characters of a UTF-8 text.
+// Characters of a UTF-8 text: the bottom layer of the conversion.
 //
 // Address texts are UTF-8, and every rule about their characters counts
 // Unicode code points. Texts from standard input need not be valid UTF-8; a
@@ -14,21 +14,31 @@ namespace trelo {
 // Number of bytes of the character that starts at `text[pos]`: the length of a
 // well-formed UTF-8 sequence, or 1 for a byte that starts none.
 // Requires pos < text.size().
-[[nodiscard]] std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept;
+[[nodiscard]] std::size_t MultiByteCharacterLength(std::string_view text, std::size_t pos) noexcept;
+[[nodiscard]] inline std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
+    // An ASCII character is one byte; only the others need the sequence rules.
+    return static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : MultiByteCharacterLength(text, pos);
+}
 
 // Number of characters in `text`, counting no further than `limit + 1`: a
 // result above `limit` says only that the text is longer than `limit`.
 [[nodiscard]] std::size_t CountCharacters(std::string_view text, std::size_t limit) noexcept;
 
-// True when every character of `text` is ASCII, one byte each.
-[[nodiscard]] inline bool IsAscii(std::string_view text) noexcept {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
+// The last `count` characters of `text`; the whole text when it is no longer.
+[[nodiscard]] std::string_view LastCharacters(std::string_view text, std::size_t count) noexcept;
 
 // True when every byte of `text` belongs to a well-formed UTF-8 sequence.
 [[nodiscard]] bool IsValidUtf8(std::string_view text) noexcept;
+
+// Calls `visit(character)` for each character of `text`, left to right, each
+// character as the view of its bytes.
+template <class Visit>
+void ForEachCharacter(std::string_view text, Visit&& visit) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t length = CharacterLength(text, pos);
+        visit(text.substr(pos, length));
+        pos += length;
+    }
+}
 
 }  // namespace trelo

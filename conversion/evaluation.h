@@ -6,14 +6,18 @@
 // nothing when a part of a 2-level or 3-level text is no integer. The field of
 // the evaluated notation gets the text exactly as it came; only the other two
 // get produced texts.
+//
+// The window takes the four texts as strings (EvaluateInput); trelo-cli,
+// which writes millions of them, takes the same texts piece by piece from
+// DisplayText without making strings.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "conversion/hex_reading.h"
+#include "conversion/notations.h"
 
 namespace trelo {
 
@@ -31,36 +35,33 @@ struct DisplayTexts {
     friend bool operator==(const DisplayTexts&, const DisplayTexts&) = default;
 };
 
-// What an evaluation found, before any text is made. The four texts follow
-// from it and the evaluated text alone; making none, it allocates nothing, so
-// that bulk callers can write the texts straight to their output.
-struct Evaluation {
+// What an evaluation found: the text's reading and what becomes of the display.
+struct Evaluation : AddressReading {
     enum class Outcome { Shown, Refused, Unchanged };
-
-    NotationKind notation = nkInvalid;
     Outcome outcome = Outcome::Refused;
-    std::int32_t value = 0;       // the address value of a shown text
-    std::int32_t sub = 0;         // 2-level: the sub part, for the 3-level text
-    std::string_view mainText{};  // 2-level: the main part as written, copied into the 3-level text
 };
 
-// Classifies `text` and reads it; the result refers to `text`.
+// Reads `text` (the fast path first, then the general one) and tells its
+// outcome; the result refers to `text`.
 [[nodiscard]] Evaluation Evaluate(std::string_view text) noexcept;
 
 enum class DisplayField { Hex, TwoLevel, ThreeLevel, Message };
 
-// Appends to `out` what `field` shows after `text` was evaluated to
-// `evaluation`, whose outcome must be Shown or Refused.
-void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation);
+// What `field` shows after `text` was evaluated to `evaluation`, whose outcome
+// must be Shown or Refused. The one statement of what each field shows.
+[[nodiscard]] ComposedText DisplayText(DisplayField field, std::string_view text, const Evaluation& evaluation) noexcept;
 
-// The same written to `out`, which has room for DisplayTextBound(text)
-// characters; returns the length written. For writers of many records.
+// Appends DisplayText to `out`.
+void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation);
+// The most characters that DisplayText can have for `text`.
 [[nodiscard]] std::size_t DisplayTextBound(std::string_view text) noexcept;
+// Writes DisplayText to `out`, which has room for DisplayTextBound(text)
+// characters; returns the length written.
 std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view text,
                              const Evaluation& evaluation) noexcept;
 
-// The producers, one for each notation. Each yields nothing when a part of the
-// text cannot be read.
+// The producers, one for each notation, each for a text of its notation.
+// Each yields nothing when a part of the text cannot be read.
 [[nodiscard]] std::optional<DisplayTexts> ShowThreeLevel(std::string_view text);
 [[nodiscard]] std::optional<DisplayTexts> ShowTwoLevel(std::string_view text);
 // The hex field shows the last four characters of "000" + text, so the
@@ -68,7 +69,7 @@ std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view tex
 [[nodiscard]] std::optional<DisplayTexts> ShowHex(std::string_view text);
 [[nodiscard]] DisplayTexts ShowInvalid(std::string_view text);
 
-// Classifies `text` and runs its producer. Yields all four texts or nothing;
+// Classifies `text` and produces its four texts. Yields all four or nothing;
 // never throws, not even when memory runs out.
 [[nodiscard]] std::optional<DisplayTexts> EvaluateInput(std::string_view text) noexcept;
 

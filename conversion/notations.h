@@ -1,34 +1,47 @@
-// The three notations of a group address and the six conversions between them.
+// The three notations of a group address: telling them apart, reading a text
+// into an address value, writing a value in each notation, and the six
+// conversions between them, which are a reading followed by a writing.
+//
+// A group address is written as 2-level "main/sub", 3-level "main/middle/sub",
+// or zero to four hexadecimal digits. Only the number of slashes tells the
+// notations apart; whether the parts around them are numbers is found out by
+// reading them.
 //
 // An address value is a signed 32-bit integer: main * 2048 + middle * 256 +
-// sub for "main/middle/sub", main * 2048 + sub for "main/sub". The 2-level and
-// 3-level conversions check no ranges: any part that ParseInteger reads,
-// negative ones included, enters the sum, and the arithmetic wraps modulo 2^32.
-// The hex conversions accept only 0 to 7FFF and give the invalid marker above.
-//
-// Every function is pure. A conversion that cannot read a part returns nothing.
+// sub, or main * 2048 + sub. The 2-level and 3-level readings check no ranges:
+// any part that ParseInteger reads, negative ones included, enters the sum, and
+// the arithmetic wraps modulo 2^32. The hex notation accepts only 0 to 7FFF,
+// and its conversions give the invalid marker above.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "conversion/hex_reading.h"
+#include "conversion/numbers.h"
 
 namespace trelo {
+
+enum NotationKind : int { nkInvalid = 0, nkHex = 1, nkTwoLevel = 2, nkThreeLevel = 3 };
+
+// The highest value that the hex notation accepts, 15/7/255 in 3-level notation.
+inline constexpr std::int32_t kHighestAddress = 0x7FFF;
 
 // The invalid marker that stands in each notation field for a refused text.
 inline constexpr std::string_view kInvalidMarker = "ungültig";
 
-// Reads a decimal or hexadecimal integer. Leading spaces (only U+0020), then at
-// most one sign, then either decimal digits (the value within the int32 range)
-// or a prefix "$", "x", "X", "0x" or "0X" with at least one hex digit and at
-// most eight significant ones (a 32-bit pattern, negated modulo 2^32 after
-// "-"). The number must run to the end of the text.
-// Returns nothing for any other text: trailing blanks, tabs, points, a sign or
-// prefix alone, the empty text.
-[[nodiscard]] std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept;
+// ---- Telling the notations apart
+
+// True for zero to four hexadecimal digits of value 0 to 7FFF.
+[[nodiscard]] bool IsHexAddress(std::string_view text) noexcept;
+
+// The notation of an address text: by its slashes (one: 2-level, two: 3-level,
+// three or more: invalid) or, without a slash, hex when IsHexAddress.
+[[nodiscard]] NotationKind ClassifyNotation(std::string_view text) noexcept;
+
+// ---- The parts of a text around its slashes
 
 // The text before the first slash; the whole text when it holds none.
 [[nodiscard]] std::string_view TextBeforeSlash(std::string_view text) noexcept;
@@ -37,46 +50,71 @@ inline constexpr std::string_view kInvalidMarker = "ungültig";
 // The middle part of a 3-level text: TextBeforeSlash(TextAfterSlash(text)).
 [[nodiscard]] std::string_view MiddleGroupText(std::string_view text) noexcept;
 
-// The shortest decimal form, "-" before a negative value.
-[[nodiscard]] std::string DecimalText(std::int32_t value);
+// ---- Reading a text into an address value
+
+// main * 2048 + middle * 256 + sub and main * 2048 + sub, wrapping.
+[[nodiscard]] std::int32_t ThreeLevelAddressValue(std::int32_t main, std::int32_t middle, std::int32_t sub) noexcept;
+[[nodiscard]] std::int32_t TwoLevelAddressValue(std::int32_t main, std::int32_t sub) noexcept;
+
+// An address text read once: its notation and, when its parts are numbers,
+// what the conversions need of it.
+struct AddressReading {
+    NotationKind notation = nkInvalid;
+    // False when a part of a 2-level or 3-level text is no integer, and for
+    // an invalid text.
+    bool readable = false;
+    std::int32_t value = 0;
+    // 2-level only: the 3-level text copies the main part as written and
+    // splits the sub part.
+    std::string_view mainText{};
+    std::int32_t sub = 0;
+
+    friend bool operator==(const AddressReading&, const AddressReading&) = default;
+};
+
+// Each reads its parts with ParseInteger, main part first; the result refers to `text`.
+[[nodiscard]] AddressReading ReadThreeLevel(std::string_view text) noexcept;
+[[nodiscard]] AddressReading ReadTwoLevel(std::string_view text) noexcept;
+// Reads the value with HexValue; unreadable only for a text that HexValue refuses.
+[[nodiscard]] AddressReading ReadHex(std::string_view text) noexcept;
+// Classifies `text` and reads it in its notation.
+[[nodiscard]] AddressReading ReadAddress(std::string_view text) noexcept;
+
+// ---- Writing a value in each notation
+
 // The 32-bit pattern as unsigned upper-case hex digits, at least four of them.
+[[nodiscard]] ShortText HexTextOf(std::int32_t value) noexcept;
+// "main/sub" and "main/middle/sub", split by division truncated toward zero,
+// each part the shortest decimal form.
+[[nodiscard]] ShortText TwoLevelTextOf(std::int32_t value) noexcept;
+[[nodiscard]] ShortText ThreeLevelTextOf(std::int32_t value) noexcept;
+
+// A text as the conversions compose it, in three pieces: a piece of the
+// evaluated text or a fixed text, a piece made from a value, and a last piece
+// of the evaluated text or a fixed text. Composing allocates nothing.
+struct ComposedText {
+    std::string_view first{};
+    ShortText made{};
+    std::string_view last{};
+
+    [[nodiscard]] std::size_t size() const noexcept { return first.size() + made.size() + last.size(); }
+    // Writes the text to `out`, which has room for size() characters; returns its end.
+    char* CopyTo(char* out) const noexcept;
+    void AppendTo(std::string& out) const;
+    [[nodiscard]] std::string ToString() const;
+};
+
+// The 3-level text of a 2-level text: its main part as written, then the sub
+// part split into middle and sub.
+[[nodiscard]] ComposedText ThreeLevelTextOfTwoLevel(std::string_view mainText, std::int32_t sub) noexcept;
+// The 2-level and 3-level texts of a hex value, or the invalid marker above 7FFF.
+[[nodiscard]] ComposedText TwoLevelTextOfHexValue(std::int32_t value) noexcept;
+[[nodiscard]] ComposedText ThreeLevelTextOfHexValue(std::int32_t value) noexcept;
+
+// The hex text of `value`: HexTextOf as a string.
 [[nodiscard]] std::string HexText(std::int32_t value);
 
-// The address value of a 3-level or 2-level text; nothing when a part is no integer.
-[[nodiscard]] std::optional<std::int32_t> ThreeLevelValue(std::string_view text) noexcept;
-// The same for a text whose first two slashes stand at `slashes`.
-[[nodiscard]] std::optional<std::int32_t> ThreeLevelValue(std::string_view text, const SlashPositions& slashes) noexcept;
-[[nodiscard]] std::optional<std::int32_t> TwoLevelValue(std::string_view text) noexcept;
-
-// A 2-level text read in one go: its main part as written, the two parts
-// values and the address value.
-struct TwoLevelParts {
-    std::string_view mainText;
-    std::int32_t main;
-    std::int32_t sub;
-    std::int32_t value;
-};
-[[nodiscard]] std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text) noexcept;
-// The same for a text whose first slash stands at `slash`.
-[[nodiscard]] std::optional<TwoLevelParts> ReadTwoLevel(std::string_view text, std::size_t slash) noexcept;
-
-// The 3-level text that TwoLevelToThreeLevel gives for a main part and a sub value.
-[[nodiscard]] std::string ThreeLevelFromTwoLevel(std::string_view mainText, std::int32_t sub);
-
-// The 2-level and 3-level texts of a value, split by division truncated toward
-// zero: "main/sub" and "main/middle/sub", each part the shortest decimal form.
-[[nodiscard]] std::string FormatTwoLevel(std::int32_t value);
-[[nodiscard]] std::string FormatThreeLevel(std::int32_t value);
-
-// The same texts and the hex text written to `out`, which has room for
-// kMaxValueTextLength characters; each returns the length written. For
-// callers that write many texts into one buffer.
-inline constexpr std::size_t kMaxValueTextLength = 3 * 11 + 2;
-std::size_t WriteHexText(char* out, std::int32_t value) noexcept;
-std::size_t WriteTwoLevel(char* out, std::int32_t value) noexcept;
-std::size_t WriteThreeLevel(char* out, std::int32_t value) noexcept;
-// "/middle/sub" of a 2-level sub part, the tail of TwoLevelToThreeLevel's text.
-std::size_t WriteMiddleAndSub(char* out, std::int32_t sub) noexcept;
+// ---- The six conversions
 
 // 3-level text to hex text and to 2-level text; nothing when a part is no integer.
 [[nodiscard]] std::optional<std::string> ThreeLevelToHex(std::string_view text);

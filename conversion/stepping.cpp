@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "conversion/hex_reading.h"
 #include "conversion/notations.h"
 
 namespace trelo {

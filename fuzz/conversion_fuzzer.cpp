@@ -1,6 +1,6 @@
-// libFuzzer target over the evaluation, the integer and hex readings and the
-// step. Besides crashes and undefined behaviour it checks invariants that hold
-// for every text.
+// libFuzzer target over the evaluation, the integer and hex readings, the
+// fast path of the reading (against the general path) and the step. Besides
+// crashes and undefined behaviour it checks invariants that hold for every text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +9,8 @@
 #include <string_view>
 
 #include "conversion/evaluation.h"
-#include "conversion/hex_reading.h"
+#include "conversion/fast_reading.h"
+#include "conversion/numbers.h"
 #include "conversion/notations.h"
 #include "conversion/stepping.h"
 
@@ -79,6 +80,11 @@ void CheckWrittenFields(std::string_view text) {
     }
 }
 
+// The fast path reads a text as the general path does, or declines it.
+void CheckFastReading(std::string_view text) {
+    if (const auto plain = trelo::ReadPlainAddress(text)) Require(*plain == trelo::ReadAddress(text));
+}
+
 void CheckParseInteger(std::string_view text) {
     if (const auto value = trelo::ParseInteger(text)) {
         Require(trelo::ParseInteger(trelo::DecimalText(*value)) == value);
@@ -117,6 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     CheckEvaluation(text);
     CheckWrittenFields(text);
+    CheckFastReading(text);
     CheckParseInteger(text);
     CheckHexValue(text);
     const std::size_t split = text.find('\n');

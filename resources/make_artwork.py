@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Draws the program's artwork: the icon in every size and the splash picture.
 
-Run from anywhere: /usr/bin/python3 resources/make_artwork.py (Debian's Python)
-Needs python3-pil and fonts-dejavu-core. The output is deterministic, so the
-committed files are what this script draws.
+Run through the build, which passes the version of project(VERSION):
+    cmake --build build --target artwork
+Needs Debian's python3-pil and fonts-dejavu-core. The output is deterministic,
+so the committed files are what this script draws.
 """
+import argparse
 from pathlib import Path
 
 from PIL import Image, ImageDraw, ImageFont
@@ -54,7 +56,7 @@ def write_icons():
     sixteen.save(HERE / "trelo.ico", sizes=[(32, 32)])
 
 
-def write_splash():
+def write_splash(version):
     width, height = 614, 580
     image = Image.new("RGB", (width, height), WHITE)
     draw = ImageDraw.Draw(image)
@@ -62,7 +64,7 @@ def write_splash():
     for y in range(0, 70):
         shade = tuple(int(c + (255 - c) * y / 140) for c in BLUE)
         draw.line([(0, y), (width, y)], fill=shade)
-    draw.text((24, 18), "TRELO  1.6", font=font(30, bold=True), fill=WHITE)
+    draw.text((24, 18), f"TRELO  {version}", font=font(30, bold=True), fill=WHITE)
     draw.text((250, 30), "KNX-Gruppenadressen umrechnen", font=font(17), fill=WHITE)
 
     image.paste(draw_logo(128), (28, 100), draw_logo(128))
@@ -85,7 +87,7 @@ def write_splash():
     draw.line([(40, 408), (520, 408)], fill=(200, 210, 225), width=1)
 
     # Below the visible area: the product line and the legal notice.
-    draw.text((40, 440), "Auch als Paket: trelo und trelo-cli, Version 1.6", font=font(15, bold=True), fill=DARK_BLUE)
+    draw.text((40, 440), f"Auch als Paket: trelo und trelo-cli, Version {version}", font=font(15, bold=True), fill=DARK_BLUE)
     notice = [
         "Ohne Gewähr: prüfen Sie Adressen vor dem Einsatz in einer Anlage.",
         "TRELO ist freie Software des TRELO-Projekts.",
@@ -102,6 +104,9 @@ def write_splash():
 
 
 if __name__ == "__main__":
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--version", required=True, help="the program's version, drawn into the splash picture")
+    arguments = parser.parse_args()
     (HERE / "icons").mkdir(exist_ok=True)
     write_icons()
-    write_splash()
+    write_splash(arguments.version)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/row_names.h"
+
 namespace trelo {
 namespace {
 
@@ -27,7 +29,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"\xC0\xAF", 1},          // overlong slash
                     LengthCase{"\xED\xA0\x80", 1},      // surrogate
                     LengthCase{"\xF4\x90\x80\x80", 1},  // above U+10FFFF
-                    LengthCase{"\x80", 1}, LengthCase{"\xFF", 1}));
+                    LengthCase{"\x80", 1}, LengthCase{"\xFF", 1}),
+    testing_support::RowNameOfText{});
 
 TEST(CountCharactersTest, CountsCodePointsAndStopsAfterTheLimit) {
     EXPECT_EQ(CountCharacters("ungültig", 100), 8u);

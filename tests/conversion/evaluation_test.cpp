@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "conversion/notations.h"
+
+#include "tests/support/row_names.h"
 
 namespace trelo {
 namespace {
@@ -53,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EvaluationCase{"16/0", Shown("8000", "16/0", "16/0/0", "16/0")},
                     EvaluationCase{"-1/5", Shown("FFFFF805", "-1/5", "-1/0/5", "-1/5")},
                     EvaluationCase{"1/8/0", Shown("1000", "2/0", "1/8/0", "1/8/0")},
-                    EvaluationCase{"7ff", Shown("07ff", "0/2047", "0/7/255", "7ff")}));
+                    EvaluationCase{"7ff", Shown("07ff", "0/2047", "0/7/255", "7ff")}),
+    testing_support::RowNameOfText{});
 
 INSTANTIATE_TEST_SUITE_P(
     Refused, EvaluateInputTest,
@@ -61,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EvaluationCase{"G", Refused("G")}, EvaluationCase{"1/2/3/4", Refused("1/2/3/4")},
                     EvaluationCase{"///", Refused("///")}, EvaluationCase{"ungültig", Refused("ungültig")},
                     EvaluationCase{"€", Refused("€")}, EvaluationCase{"A&B", Refused("A&B")},
-                    EvaluationCase{" 7FF", Refused(" 7FF")}, EvaluationCase{"7FF\n", Refused("7FF\n")}));
+                    EvaluationCase{" 7FF", Refused(" 7FF")}, EvaluationCase{"7FF\n", Refused("7FF\n")}),
+    testing_support::RowNameOfText{});
 
 INSTANTIATE_TEST_SUITE_P(
     Unchanged, EvaluateInputTest,
@@ -69,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EvaluationCase{"1 /2", std::nullopt}, EvaluationCase{"/1/2", std::nullopt},
                     EvaluationCase{"/", std::nullopt}, EvaluationCase{"//", std::nullopt},
                     EvaluationCase{"2147483648/0", std::nullopt}, EvaluationCase{"1/$", std::nullopt},
-                    EvaluationCase{"ü/1", std::nullopt}, EvaluationCase{"1/2\n", std::nullopt}));
+                    EvaluationCase{"ü/1", std::nullopt}, EvaluationCase{"1/2\n", std::nullopt}),
+    testing_support::RowNameOfText{});
 
 TEST(EvaluateInputTextsTest, InvalidUtf8IsRefusedOrLeftUnchangedNeverMisread) {
     const auto refused = EvaluateInput("\xFF\xFE");
@@ -89,6 +95,26 @@ TEST(EvaluateInputTextsTest, HugeTextsAreHandledWhole) {
     const auto shown = EvaluateInput(std::string(10'000'000, ' ') + "1/2");
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->HexText, "0802");
+}
+
+// trelo-cli writes each field into a buffer of DisplayTextBound characters;
+// the longest made parts, the longest fixed texts and texts that are not
+// ASCII must all fit (the sanitizer build also catches a write past it).
+TEST(WriteDisplayTextTest, EveryFieldFitsItsBoundAndEqualsTheAppendedText) {
+    for (const std::string text : {"", "1/2/3", "-2147483648/-2147483648/-2147483648", "-2147483648/-2147483648",
+                                   "ü/-2147483648", "$80000000/-$7FFFFFFF", "8000", "ungültig", "7ff", "1/x"}) {
+        const Evaluation evaluation = Evaluate(text);
+        if (evaluation.outcome == Evaluation::Outcome::Unchanged) continue;
+        for (const auto field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel, DisplayField::Message}) {
+            std::string appended;
+            AppendDisplayText(appended, field, text, evaluation);
+            const std::size_t bound = DisplayTextBound(text);
+            ASSERT_LE(appended.size(), bound) << text;
+            const auto buffer = std::make_unique<char[]>(bound);
+            const std::size_t length = WriteDisplayText(buffer.get(), field, text, evaluation);
+            EXPECT_EQ(std::string_view(buffer.get(), length), appended) << text;
+        }
+    }
 }
 
 TEST(ShowHexTest, PadsByCharactersWhateverTheText) {

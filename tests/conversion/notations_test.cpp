@@ -6,36 +6,37 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/row_names.h"
+
 namespace trelo {
 namespace {
 
-struct ParseCase {
+struct ClassifyCase {
     std::string text;
-    std::optional<std::int32_t> value;
+    NotationKind kind;
 };
 
-class ParseIntegerTest : public testing::TestWithParam<ParseCase> {};
+class ClassifyNotationTest : public testing::TestWithParam<ClassifyCase> {};
 
-TEST_P(ParseIntegerTest, ReadsOnlyWholeIntegers) {
-    EXPECT_EQ(ParseInteger(GetParam().text), GetParam().value) << "text: \"" << GetParam().text << '"';
+TEST_P(ClassifyNotationTest, RecognisesTheNotation) {
+    EXPECT_EQ(ClassifyNotation(GetParam().text), GetParam().kind) << "text: \"" << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ParseIntegerTest,
-    testing::Values(ParseCase{"  12", 12}, ParseCase{"12 ", std::nullopt}, ParseCase{"+7", 7},
-                    ParseCase{"- 7", std::nullopt}, ParseCase{"+-7", std::nullopt}, ParseCase{"0x10", 16},
-                    ParseCase{"x10", 16}, ParseCase{"$10", 16}, ParseCase{"0X1f", 31}, ParseCase{"X1f", 31},
-                    ParseCase{"$", std::nullopt}, ParseCase{"x", std::nullopt}, ParseCase{"0x", std::nullopt},
-                    ParseCase{"1.0", std::nullopt}, ParseCase{"1e3", std::nullopt},
-                    ParseCase{"2147483647", 2147483647}, ParseCase{"2147483648", std::nullopt},
-                    ParseCase{"-2147483648", INT32_MIN}, ParseCase{"-2147483649", std::nullopt},
-                    ParseCase{"$100000000", std::nullopt}, ParseCase{"$000000000FF", 255},
-                    ParseCase{"$FFFFFFFF", -1}, ParseCase{"$80000000", INT32_MIN}, ParseCase{"-$FFFFFFFF", 1},
-                    ParseCase{"-$10", -16}, ParseCase{"\t5", std::nullopt}, ParseCase{"0", 0},
-                    ParseCase{"007", 7}, ParseCase{"-0", 0}, ParseCase{"", std::nullopt},
-                    ParseCase{"   ", std::nullopt}, ParseCase{"-", std::nullopt}, ParseCase{"$-5", std::nullopt},
-                    ParseCase{"１", std::nullopt},  // a full-width digit is no digit
-                    ParseCase{"99999999999999999999", std::nullopt}));
+    Table, ClassifyNotationTest,
+    testing::Values(ClassifyCase{"", nkHex}, ClassifyCase{"0", nkHex}, ClassifyCase{"8", nkHex},
+                    ClassifyCase{"7FFF", nkHex}, ClassifyCase{"7fff", nkHex},
+                    ClassifyCase{"8000", nkInvalid}, ClassifyCase{"FFFF", nkInvalid},
+                    ClassifyCase{"12345", nkInvalid}, ClassifyCase{"00001", nkInvalid},
+                    ClassifyCase{" 1", nkInvalid}, ClassifyCase{"$1F", nkInvalid}, ClassifyCase{"G", nkInvalid},
+                    ClassifyCase{"1/2", nkTwoLevel}, ClassifyCase{"a/b", nkTwoLevel}, ClassifyCase{"/", nkTwoLevel},
+                    ClassifyCase{"1/2/3", nkThreeLevel}, ClassifyCase{"//", nkThreeLevel},
+                    ClassifyCase{"/1/2", nkThreeLevel}, ClassifyCase{"1/2/3/4", nkInvalid},
+                    ClassifyCase{"///", nkInvalid},
+                    // A non-ASCII character or a stray byte is never a hex digit.
+                    ClassifyCase{"€", nkInvalid}, ClassifyCase{"7ü", nkInvalid}, ClassifyCase{"ü/1", nkTwoLevel},
+                    ClassifyCase{"\xFF", nkInvalid}, ClassifyCase{"1\xC0\xAF" "2", nkInvalid}),
+    testing_support::RowNameOfText{});
 
 TEST(SplittingTest, SplitsAtTheFirstSlash) {
     EXPECT_EQ(TextBeforeSlash("1/2/3"), "1");
@@ -78,8 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"0/0/300", "012C", "0/300"}, ConversionCase{"0/0/-1", "FFFFFFFF", "0/-1"},
                     ConversionCase{"1048576/0/0", "80000000", "-1048576/0"},
                     ConversionCase{" 01/2/3", "0A03", "1/515"},
+                    // Parts of five digits and more are written whole.
+                    ConversionCase{"10000/0/0", "1388000", "10000/0"},
+                    ConversionCase{"0/0/123456", "1E240", "60/576"},
                     ConversionCase{"1/x/3", std::nullopt, std::nullopt},
-                    ConversionCase{"//", std::nullopt, std::nullopt}));
+                    ConversionCase{"//", std::nullopt, std::nullopt}),
+    testing_support::RowNameOfText{});
 
 class TwoLevelConversionTest : public testing::TestWithParam<ConversionCase> {};
 
@@ -94,9 +99,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"$A/$B", "500B", "$A/0/11"}, ConversionCase{"2147483647/0", "FFFFF800", "2147483647/0/0"},
                     ConversionCase{"-2147483648/0", "0000", "-2147483648/0/0"},
                     ConversionCase{" 01/515", "0A03", " 01/2/3"},
+                    ConversionCase{"0/10000", "2710", "0/39/16"},
                     // The 3-level route reads only the sub part.
                     ConversionCase{"abc/5", std::nullopt, "abc/0/5"},
-                    ConversionCase{"1/x", std::nullopt, std::nullopt}));
+                    ConversionCase{"1/x", std::nullopt, std::nullopt}),
+    testing_support::RowNameOfText{});
 
 class HexConversionTest : public testing::TestWithParam<ConversionCase> {};
 
@@ -110,7 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Table, HexConversionTest,
                                          ConversionCase{"", "0/0", "0/0/0"},
                                          ConversionCase{"8000", "ungültig", "ungültig"},
                                          ConversionCase{"a03", "1/515", "1/2/3"},
-                                         ConversionCase{"80000000", std::nullopt, std::nullopt}));
+                                         // Non-digits can wrap the value below zero: it is split
+                                         // by truncating division, toward zero.
+                                         ConversionCase{"7ZZZZZZZ", "-1004885/-684", "-1004885/-2/-172"},
+                                         ConversionCase{"80000000", std::nullopt, std::nullopt}),
+    testing_support::RowNameOfText{});
 
 }  // namespace
 }  // namespace trelo

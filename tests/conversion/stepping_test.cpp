@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/row_names.h"
+
 namespace trelo {
 namespace {
 
@@ -42,7 +44,10 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"7FFFFFFF", "1", Up, "80000000"},  // wraps, no overflow
                     StepCase{"ungültig", "1", Up, std::nullopt}, StepCase{"FFFFF805", "1", Up, std::nullopt},
                     StepCase{"07FF", "abc", Up, std::nullopt}, StepCase{"07FF", "5 ", Up, std::nullopt},
-                    StepCase{"07FF", "", Up, std::nullopt}));
+                    StepCase{"07FF", "", Up, std::nullopt}),
+    [](const testing::TestParamInfo<StepCase>& info) {
+        return testing_support::RowName(info.index, info.param.hexField + "_by_" + info.param.width);
+    });
 
 }  // namespace
 }  // namespace trelo

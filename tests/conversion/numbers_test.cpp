@@ -1,10 +1,12 @@
-#include "conversion/hex_reading.h"
+#include "conversion/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "tests/support/row_names.h"
 
 namespace trelo {
 namespace {
@@ -35,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HexValueCase{std::string(4096, '0'), 0},
                     // A non-ASCII character counts as one place, whatever its bytes.
                     HexValueCase{"ü1", 20 * 16 + 1}, HexValueCase{"€", 20},
-                    HexValueCase{"\xFF" "1", 20 * 16 + 1}));
+                    HexValueCase{"\xFF" "1", 20 * 16 + 1}),
+    testing_support::RowNameOfText{});
 
 TEST(HexValueTest, LimitCountsCharactersNotBytes) {
     const std::string longest = std::string(4094, '0') + "ü1";  // 4096 characters in 4097 bytes
@@ -55,31 +58,34 @@ TEST(HexDigitValueTest, KnowsOnlyAsciiHexDigits) {
     EXPECT_EQ(HexDigitValue(" "), 20);
 }
 
-struct ClassifyCase {
+struct ParseCase {
     std::string text;
-    NotationKind kind;
+    std::optional<std::int32_t> value;
 };
 
-class ClassifyNotationTest : public testing::TestWithParam<ClassifyCase> {};
+class ParseIntegerTest : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ClassifyNotationTest, RecognisesTheNotation) {
-    EXPECT_EQ(ClassifyNotation(GetParam().text), GetParam().kind) << "text: \"" << GetParam().text << '"';
+TEST_P(ParseIntegerTest, ReadsOnlyWholeIntegers) {
+    EXPECT_EQ(ParseInteger(GetParam().text), GetParam().value) << "text: \"" << GetParam().text << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ClassifyNotationTest,
-    testing::Values(ClassifyCase{"", nkHex}, ClassifyCase{"0", nkHex}, ClassifyCase{"8", nkHex},
-                    ClassifyCase{"7FFF", nkHex}, ClassifyCase{"7fff", nkHex},
-                    ClassifyCase{"8000", nkInvalid}, ClassifyCase{"FFFF", nkInvalid},
-                    ClassifyCase{"12345", nkInvalid}, ClassifyCase{"00001", nkInvalid},
-                    ClassifyCase{" 1", nkInvalid}, ClassifyCase{"$1F", nkInvalid}, ClassifyCase{"G", nkInvalid},
-                    ClassifyCase{"1/2", nkTwoLevel}, ClassifyCase{"a/b", nkTwoLevel}, ClassifyCase{"/", nkTwoLevel},
-                    ClassifyCase{"1/2/3", nkThreeLevel}, ClassifyCase{"//", nkThreeLevel},
-                    ClassifyCase{"/1/2", nkThreeLevel}, ClassifyCase{"1/2/3/4", nkInvalid},
-                    ClassifyCase{"///", nkInvalid},
-                    // A non-ASCII character or a stray byte is never a hex digit.
-                    ClassifyCase{"€", nkInvalid}, ClassifyCase{"7ü", nkInvalid}, ClassifyCase{"ü/1", nkTwoLevel},
-                    ClassifyCase{"\xFF", nkInvalid}, ClassifyCase{"1\xC0\xAF" "2", nkInvalid}));
+    Table, ParseIntegerTest,
+    testing::Values(ParseCase{"  12", 12}, ParseCase{"12 ", std::nullopt}, ParseCase{"+7", 7},
+                    ParseCase{"- 7", std::nullopt}, ParseCase{"+-7", std::nullopt}, ParseCase{"0x10", 16},
+                    ParseCase{"x10", 16}, ParseCase{"$10", 16}, ParseCase{"0X1f", 31}, ParseCase{"X1f", 31},
+                    ParseCase{"$", std::nullopt}, ParseCase{"x", std::nullopt}, ParseCase{"0x", std::nullopt},
+                    ParseCase{"1.0", std::nullopt}, ParseCase{"1e3", std::nullopt},
+                    ParseCase{"2147483647", 2147483647}, ParseCase{"2147483648", std::nullopt},
+                    ParseCase{"-2147483648", INT32_MIN}, ParseCase{"-2147483649", std::nullopt},
+                    ParseCase{"$100000000", std::nullopt}, ParseCase{"$000000000FF", 255},
+                    ParseCase{"$FFFFFFFF", -1}, ParseCase{"$80000000", INT32_MIN}, ParseCase{"-$FFFFFFFF", 1},
+                    ParseCase{"-$10", -16}, ParseCase{"\t5", std::nullopt}, ParseCase{"0", 0},
+                    ParseCase{"007", 7}, ParseCase{"-0", 0}, ParseCase{"", std::nullopt},
+                    ParseCase{"   ", std::nullopt}, ParseCase{"-", std::nullopt}, ParseCase{"$-5", std::nullopt},
+                    ParseCase{"１", std::nullopt},  // a full-width digit is no digit
+                    ParseCase{"99999999999999999999", std::nullopt}),
+    testing_support::RowNameOfText{});
 
 }  // namespace
 }  // namespace trelo

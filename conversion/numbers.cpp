@@ -1,0 +1,99 @@
+#include "conversion/numbers.h"
+
+#include <cassert>
+#include <charconv>
+
+#include "conversion/characters.h"
+
+namespace trelo {
+namespace {
+
+constexpr std::size_t kMaxHexReadingCharacters = 4096;
+
+bool IsDigitOfBase(char c, int base) noexcept {
+    if (c >= '0' && c <= '9') return true;
+    return base == 16 && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'));
+}
+
+// The term of a digit k places from the right, or nothing when it alone
+// exceeds 2147483647.
+std::optional<std::uint32_t> HexTerm(int digit, std::size_t k) noexcept {
+    if (digit == 0) return 0u;
+    if (k >= 8) return std::nullopt;  // 16^8 alone exceeds 2147483647
+    const std::uint64_t term = static_cast<std::uint64_t>(digit) << (4 * k);
+    if (term > 2147483647u) return std::nullopt;
+    return static_cast<std::uint32_t>(term);
+}
+
+}  // namespace
+
+int HexDigitValue(std::string_view character) noexcept {
+    if (character.size() != 1) return kNoHexDigit;
+    const char c = character.front();
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return kNoHexDigit;
+}
+
+std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept {
+    const std::size_t start = text.find_first_not_of(' ');
+    if (start == std::string_view::npos) return std::nullopt;
+    std::string_view number = text.substr(start);
+    const bool negative = number.front() == '-';
+    if (negative || number.front() == '+') number.remove_prefix(1);
+
+    int base = 10;
+    if (number.starts_with('$') || number.starts_with('x') || number.starts_with('X')) {
+        number.remove_prefix(1);
+        base = 16;
+    } else if (number.starts_with("0x") || number.starts_with("0X")) {
+        number.remove_prefix(2);
+        base = 16;
+    }
+    // from_chars would take a sign of its own; the digits must begin at once.
+    if (number.empty() || !IsDigitOfBase(number.front(), base)) return std::nullopt;
+
+    // Leading zeros are free; a 32-bit pattern is at most eight significant
+    // hex digits, and from_chars refuses anything beyond 0xFFFFFFFF.
+    std::uint32_t magnitude = 0;
+    const char* const end = number.data() + number.size();
+    const auto [stop, error] = std::from_chars(number.data(), end, magnitude, base);
+    if (error != std::errc{} || stop != end) return std::nullopt;
+    if (base == 10 && magnitude > (negative ? 2147483648u : 2147483647u)) return std::nullopt;
+    return static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
+}
+
+std::optional<std::int32_t> HexValue(std::string_view text) noexcept {
+    // More bytes than four per character means more characters than the limit.
+    if (text.size() > 4 * kMaxHexReadingCharacters) return std::nullopt;
+    std::size_t place = CountCharacters(text, kMaxHexReadingCharacters);
+    if (place > kMaxHexReadingCharacters) return std::nullopt;
+    std::uint32_t sum = 0;
+    bool tooLarge = false;
+    ForEachCharacter(text, [&](std::string_view character) {
+        const auto term = HexTerm(HexDigitValue(character), --place);
+        if (!term) tooLarge = true;
+        sum += term.value_or(0);
+    });
+    if (tooLarge) return std::nullopt;
+    return static_cast<std::int32_t>(sum);
+}
+
+ShortText& ShortText::Append(std::string_view text) noexcept {
+    assert(size_ + text.size() <= kCapacity);
+    text.copy(chars_.data() + size_, text.size());
+    size_ += text.size();
+    return *this;
+}
+
+ShortText& ShortText::AppendDecimal(std::int32_t value) noexcept {
+    const auto [end, error] = std::to_chars(chars_.data() + size_, chars_.data() + kCapacity, value);
+    assert(error == std::errc{});
+    size_ = static_cast<std::size_t>(end - chars_.data());
+    return *this;
+}
+
+std::string DecimalText(std::int32_t value) { return std::string(ShortText().AppendDecimal(value).view()); }
+
+}  // namespace trelo

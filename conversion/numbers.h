@@ -1,0 +1,65 @@
+// Numbers in texts: hexadecimal digits, integer readings and decimal writing.
+//
+// The readings return nothing instead of failing loudly: a text that is no
+// number is an everyday input (the user is still typing), not an error.
+// Characters are Unicode code points; a non-ASCII character is never a digit.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace trelo {
+
+// The value that HexDigitValue gives for a character that is no hex digit. It
+// enters HexValue's sums, so it is 20 and neither 16 nor -1.
+inline constexpr int kNoHexDigit = 20;
+
+// Value of one hexadecimal digit, either case: 0 to 15. Every other character,
+// and a text that is not exactly one character, gives kNoHexDigit.
+[[nodiscard]] int HexDigitValue(std::string_view character) noexcept;
+
+// Reads a decimal or hexadecimal integer. Leading spaces (only U+0020), then at
+// most one sign, then either decimal digits (the value within the int32 range)
+// or a prefix "$", "x", "X", "0x" or "0X" with at least one hex digit and at
+// most eight significant ones (a 32-bit pattern, negated modulo 2^32 after
+// "-"). The number must run to the end of the text.
+// Returns nothing for any other text: trailing blanks, tabs, points, a sign or
+// prefix alone, the empty text.
+[[nodiscard]] std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept;
+
+// Reads `text` as a row of hexadecimal digits. The character k places from the
+// right adds HexDigitValue * 16^k, so a non-digit counts 20 in its place; the
+// sum wraps to a signed 32-bit value. The empty text reads 0.
+// Returns nothing when a single term exceeds 2147483647 (a nonzero digit eight
+// or more places from the right, a digit of 8 or more or a non-digit seven
+// places from the right) and for any text of more than 4096 characters.
+[[nodiscard]] std::optional<std::int32_t> HexValue(std::string_view text) noexcept;
+
+// A short text kept inline, so that making one allocates nothing: what the
+// writers of numbers and notations produce. Holds up to kCapacity characters;
+// appending more is a programming error.
+class ShortText {
+public:
+    static constexpr std::size_t kCapacity = 24;
+
+    ShortText& Append(std::string_view text) noexcept;
+    // The shortest decimal form, "-" before a negative value.
+    ShortText& AppendDecimal(std::int32_t value) noexcept;
+
+    [[nodiscard]] std::string_view view() const noexcept { return {chars_.data(), size_}; }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+    [[nodiscard]] char* data() noexcept { return chars_.data(); }
+
+private:
+    std::array<char, kCapacity> chars_;
+    std::size_t size_ = 0;
+};
+
+// The shortest decimal form of `value`, "-" before a negative value.
+[[nodiscard]] std::string DecimalText(std::int32_t value);
+
+}  // namespace trelo

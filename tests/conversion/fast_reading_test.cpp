@@ -1,0 +1,75 @@
+#include "conversion/fast_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "conversion/notations.h"
+#include "tests/support/row_names.h"
+
+namespace trelo {
+namespace {
+
+// The fast path may decline a text, but what it reads must be what the
+// general path reads.
+void ExpectSameReading(std::string_view text) {
+    const auto plain = ReadPlainAddress(text);
+    if (plain) {
+        EXPECT_EQ(*plain, ReadAddress(text)) << "text: \"" << text << '"';
+    }
+}
+
+// Every valid address in every notation: 32,768 each of hex (upper and
+// lower case), 2-level and 3-level texts, and each one must take the fast path.
+TEST(FastReadingTest, ReadsEveryValidNotationAsTheGeneralPathDoes) {
+    for (std::int32_t value = 0; value <= kHighestAddress; ++value) {
+        const std::string hex = HexText(value);
+        std::string lower = hex;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' ? c - 'A' + 'a' : c);
+        for (const std::string& text :
+             {hex, lower, std::string(TwoLevelTextOf(value).view()), std::string(ThreeLevelTextOf(value).view())}) {
+            const auto plain = ReadPlainAddress(text);
+            ASSERT_TRUE(plain) << text;
+            ASSERT_EQ(*plain, ReadAddress(text)) << text;
+        }
+    }
+}
+
+// Every text of up to five characters over an alphabet of digits, hex
+// letters, slashes, a blank and a sign: the border of what is plain.
+TEST(FastReadingTest, AgreesWithTheGeneralPathOnEveryShortText) {
+    constexpr std::string_view kAlphabet = "019aF/ -";
+    std::string text;
+    const auto visit = [&](auto&& self, std::size_t length) -> void {
+        ExpectSameReading(text);
+        if (length == 5) return;
+        for (const char c : kAlphabet) {
+            text.push_back(c);
+            self(self, length + 1);
+            text.pop_back();
+        }
+    };
+    visit(visit, 0);
+}
+
+struct BorderCase {
+    std::string text;
+};
+
+class FastReadingBorderTest : public testing::TestWithParam<BorderCase> {};
+
+TEST_P(FastReadingBorderTest, AgreesWithTheGeneralPath) { ExpectSameReading(GetParam().text); }
+
+// Long parts, where nine digits are plain and ten are not, and values that wrap.
+INSTANTIATE_TEST_SUITE_P(
+    LongParts, FastReadingBorderTest,
+    testing::Values(BorderCase{"999999999/999999999/999999999"}, BorderCase{"1048576/0/0"},
+                    BorderCase{"2147483647/0"}, BorderCase{"2147483648/0"}, BorderCase{"0000000001/2"},
+                    BorderCase{"123456789/1"}, BorderCase{"1/2/3/4"}, BorderCase{"1//2"}, BorderCase{"10000/0/0"},
+                    BorderCase{"0/10000"}, BorderCase{"12345"}, BorderCase{"7FFF"}, BorderCase{"8000"},
+                    BorderCase{""}),
+    testing_support::RowNameOfText{});
+
+}  // namespace
+}  // namespace trelo
