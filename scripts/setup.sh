@@ -9,10 +9,11 @@ cd "$ROOT"
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libx11-dev
                 libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
 # What the tests need besides: a private X server with a small window manager,
-# keyboard and clipboard tools, screenshots, the desktop-file validators, the
-# Debian packager, and clang with its sanitizer and fuzzer runtimes.
-TEST_PACKAGES=(xvfb openbox xdotool xclip wmctrl x11-utils imagemagick desktop-file-utils appstream
-               dpkg-dev clang libclang-rt-14-dev)
+# keyboard and clipboard tools, screenshots, pkill, the desktop-file validators,
+# the Debian packager with the `file` that CPack's DEB generator runs, and clang
+# with its sanitizer and fuzzer runtimes.
+TEST_PACKAGES=(xvfb openbox xdotool xclip wmctrl x11-utils imagemagick procps desktop-file-utils appstream
+               dpkg-dev file clang libclang-rt-14-dev)
 
 install_packages() {
     local missing=() package
