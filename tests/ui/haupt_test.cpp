@@ -30,10 +30,10 @@ public:
     bool unavailable = false;
     int opened = 0;
 
-    [[nodiscard]] bool HasText() const override { return text.has_value(); }
-    [[nodiscard]] std::string ReadText() override {
+    [[nodiscard]] std::optional<std::string> ReadText() override {
+        if (!text) return std::nullopt;
         Open();
-        return text.value_or("");
+        return text;
     }
     void WriteText(std::string_view written) override {
         Open();
