@@ -7,7 +7,8 @@ cd "$ROOT"
 
 # What building and running the program needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libx11-dev
-                libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+                libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core
+                libxcb1-dev qt6-translations-l10n)
 # What the tests need besides: a private X server with a small window manager,
 # keyboard and clipboard tools, screenshots, the desktop-file validators, the
 # Debian packager, and clang with its sanitizer and fuzzer runtimes.
