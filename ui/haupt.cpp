@@ -112,6 +112,7 @@ void TF_haupt::CreateControls() {
     connect(Button3, &QPushButton::clicked, this, ReportingErrors([this] { Button3Click(); }));
 
     for (QLineEdit* field : {e_2, e_3, e_hex}) field->installEventFilter(this);
+    UpDown1->installEventFilter(this);
 
     setTabOrder(e_3, e_2);
     setTabOrder(e_2, e_hex);
@@ -274,9 +275,11 @@ bool TF_haupt::eventFilter(QObject* watched, QEvent* event) {
         if (watched == e_3) e_3Exit();
         if (watched == e_hex) e_hexExit();
     }
-    if (event->type() == QEvent::KeyPress && (watched == Button2 || watched == Button3)) {
+    if (event->type() == QEvent::KeyPress && (watched == Button2 || watched == Button3 || watched == UpDown1)) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        // Up and Down on the spinner step it; Left and Right lead on.
+        const bool stepsSpinner = watched == UpDown1 && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !stepsSpinner &&
             MoveFocusByArrow(static_cast<QWidget*>(watched), key->key())) {
             return true;
         }
