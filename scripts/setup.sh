@@ -12,7 +12,7 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 # What the tests need besides: a private X server with a small window manager,
 # keyboard and clipboard tools, screenshots, the desktop-file validators, the
 # Debian packager, and clang with its sanitizer and fuzzer runtimes.
-TEST_PACKAGES=(xvfb openbox xdotool xclip wmctrl x11-utils imagemagick desktop-file-utils appstream
+TEST_PACKAGES=(xvfb openbox xdotool xclip wmctrl x11-utils x11-xkb-utils imagemagick desktop-file-utils appstream
                dpkg-dev clang libclang-rt-14-dev)
 
 install_packages() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end: Ctrl+V with another program owning the clipboard that answers
 # late, never, or hands a large text over in pieces; and Alt with a letter,
-# which must not type into a field.
+# which must not type into a field, while AltGr still does.
 #   clipboard_owner_test.sh <path to trelo> <path to x_peer> <folder for screenshots>
 set -u
 TRELO=$1
@@ -69,6 +69,12 @@ key ctrl+a
 key alt+b
 key alt+shift+x
 check "e_3 after Alt+B and Alt+Shift+X on its selected text" "1/2/3" "$(copied_after_ctrl_c)"
+# AltGr is no Alt: on a German keyboard AltGr+Q types "@".
+setxkbmap -layout de
+key ctrl+a
+key ISO_Level3_Shift+q
+setxkbmap -layout us
+check "e_3 after AltGr+Q on a German keyboard" "@" "$(copied_after_ctrl_c)"
 
 echo "# an owner that answers late is waited for"
 check_true "x_peer owns the clipboard" start_owner slow-owner 1500 "1/2" || { diagnose; exit 1; }
