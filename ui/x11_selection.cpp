@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
-#include <span>
 #include <string_view>
+#include <vector>
 
 #include "ui/clipboard.h"
 
@@ -147,8 +148,8 @@ private:
 
     std::optional<xcb_atom_t> ChooseTextTarget(const Value& targets) const {
         if (targets.format != 32) return std::nullopt;
-        const std::span offered(reinterpret_cast<const xcb_atom_t*>(targets.bytes.data()),
-                                targets.bytes.size() / sizeof(xcb_atom_t));
+        std::vector<xcb_atom_t> offered(targets.bytes.size() / sizeof(xcb_atom_t));
+        std::memcpy(offered.data(), targets.bytes.data(), offered.size() * sizeof(xcb_atom_t));
         for (const AtomName preferred : {kUtf8String, kUtf8Plain, kString, kText}) {
             for (const xcb_atom_t atom : offered) {
                 if (atom == atoms_[preferred]) return atom;
