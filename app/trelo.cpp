@@ -16,6 +16,7 @@
 #include "ui/error_box.h"
 #include "trelo/version.h"
 #include "ui/haupt.h"
+#include "ui/qt_translations.h"
 
 namespace {
 
@@ -68,6 +69,10 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(TRELO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.trelo.Trelo"));
     QApplication::setWindowIcon(ApplicationIcon());
+    // The window is German, so Qt's own texts are too, whatever the locale.
+    if (!trelo::ui::InstallQtGermanTranslations()) {
+        qWarning("trelo: Qt's German translations (qtbase_de.qm) are missing; Qt's own texts stay English");
+    }
 
     std::unique_ptr<trelo::ui::TF_haupt> mainWindow;
     std::unique_ptr<trelo::app::TForm1> splash;

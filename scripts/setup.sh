@@ -7,13 +7,14 @@ cd "$ROOT"
 
 # What building and running the program needs.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libx11-dev
-                libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+                libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core
+                libxcb1-dev qt6-translations-l10n)
 # What the tests need besides: a private X server with a small window manager,
-# keyboard and clipboard tools, screenshots, pkill, the desktop-file validators,
-# the Debian packager with the `file` that CPack's DEB generator runs, and clang
-# with its sanitizer and fuzzer runtimes.
-TEST_PACKAGES=(xvfb openbox xdotool xclip wmctrl x11-utils imagemagick procps desktop-file-utils appstream
-               dpkg-dev file clang libclang-rt-14-dev)
+# keyboard and clipboard tools, keyboard layouts, screenshots, pkill, the
+# desktop-file validators, the Debian packager with the `file` that CPack's DEB
+# generator runs, and clang with its sanitizer and fuzzer runtimes.
+TEST_PACKAGES=(xvfb openbox xdotool xclip wmctrl x11-utils x11-xkb-utils imagemagick procps desktop-file-utils
+               appstream dpkg-dev file clang libclang-rt-14-dev)
 
 install_packages() {
     local missing=() package

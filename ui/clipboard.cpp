@@ -4,6 +4,10 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#ifdef TRELO_X11_SELECTION
+#include "ui/x11_selection.h"
+#endif
+
 namespace trelo::ui {
 
 ClipboardError::ClipboardError() : std::runtime_error("Zwischenablage kann nicht geöffnet werden") {}
@@ -16,21 +20,28 @@ QClipboard& SystemBoard() {
     return *board;
 }
 
-}  // namespace
-
-bool SystemClipboard::HasText() const {
-    const QClipboard* board = QGuiApplication::clipboard();
-    const QMimeData* data = board ? board->mimeData(QClipboard::Clipboard) : nullptr;
-    return data && data->hasText();
-}
-
-std::string SystemClipboard::ReadText() {
-    const QMimeData* data = SystemBoard().mimeData(QClipboard::Clipboard);
-    if (!data) throw ClipboardError();
-    std::string text = data->text().toStdString();
-    // Plain text ends at its first NUL, as other programs read it.
+// Plain text ends at its first NUL, as other programs read it.
+std::string UpToNul(std::string text) {
     if (const auto nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     return text;
+}
+
+}  // namespace
+
+std::optional<std::string> SystemClipboard::ReadText() {
+    QClipboard& board = SystemBoard();
+#ifdef TRELO_X11_SELECTION
+    // Qt would wait for a silent owner without painting and then report no
+    // text at all; its own text it has at hand.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !board.ownsClipboard()) {
+        std::optional<std::string> text = ReadX11ClipboardText();
+        if (!text) return std::nullopt;
+        return UpToNul(std::move(*text));
+    }
+#endif
+    const QMimeData* data = board.mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText()) return std::nullopt;
+    return UpToNul(data->text().toStdString());
 }
 
 void SystemClipboard::WriteText(std::string_view text) {

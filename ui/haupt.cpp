@@ -13,8 +13,8 @@
 #include <QPushButton>
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <limits>
+#include <optional>
 
 #include "conversion/evaluation.h"
 #include "ui/error_box.h"
@@ -59,7 +59,7 @@ TF_haupt::TF_haupt(std::unique_ptr<Clipboard> clipboard, QWidget* parent)
     CreateMenu();
     move(1, 2);
     e_3->setFocus(Qt::OtherFocusReason);
-    qApp->installEventFilter(new ShortcutDispatch(this));
+    qApp->installEventFilter(new ShortcutDispatch(MainMenu1.get(), this));
 }
 
 TF_haupt::~TF_haupt() = default;
@@ -108,10 +108,11 @@ void TF_haupt::CreateControls() {
     };
     Button2 = button("Button2", QStringLiteral("+"), QStringLiteral("Schritt vorwärts"));
     Button3 = button("Button3", QStringLiteral("-"), QStringLiteral("Schritt rückwärts"));
-    connect(Button2, &QPushButton::clicked, this, &TF_haupt::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TF_haupt::Button3Click);
+    connect(Button2, &QPushButton::clicked, this, ReportingErrors([this] { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, ReportingErrors([this] { Button3Click(); }));
 
     for (QLineEdit* field : {e_2, e_3, e_hex}) field->installEventFilter(this);
+    UpDown1->installEventFilter(this);
 
     setTabOrder(e_3, e_2);
     setTabOrder(e_2, e_hex);
@@ -157,8 +158,8 @@ void TF_haupt::CreateMenu() {
     Verknpfungen1 = item("Verknpfungen1", QStringLiteral("&Verknüpfungen..."));
     Objekt1 = item("Objekt1", QStringLiteral("&Objekt"));
 
-    onClick_.insert(Kopieren1, &TF_haupt::Kopieren1Click);
-    onClick_.insert(Einfgen1, &TF_haupt::Einfgen1Click);
+    connect(Kopieren1, &QAction::triggered, this, ReportingErrors([this] { Kopieren1Click(); }));
+    connect(Einfgen1, &QAction::triggered, this, ReportingErrors([this] { Einfgen1Click(); }));
 }
 
 void TF_haupt::LayOut() {
@@ -237,9 +238,9 @@ void TF_haupt::Kopieren1Click() {
 }
 
 void TF_haupt::Einfgen1Click() {
-    if (!clipboard_->HasText()) return;
-    const std::string text = clipboard_->ReadText();
-    PastedText = FromUtf8(text);
+    const std::optional<std::string> text = clipboard_->ReadText();
+    if (!text) return;
+    PastedText = FromUtf8(*text);
     ShowEvaluation(PastedText);
 }
 
@@ -260,41 +261,6 @@ void TF_haupt::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-bool TF_haupt::DispatchShortCut(QKeyCombination keys) {
-    const QKeySequence wanted(keys);
-    // Depth first in menu order; neither Visible nor Enabled hides an item.
-    for (QAction* top : MainMenu1->actions()) {
-        const auto match = [&](QAction* item) { return !item->isSeparator() && item->shortcut() == wanted; };
-        QList<QAction*> path;
-        if (match(top)) {
-            path = {top};
-        } else if (QMenu* menu = top->menu()) {
-            const auto items = menu->actions();
-            const auto found = std::find_if(items.begin(), items.end(), match);
-            if (found != items.end()) path = {top, *found};
-        }
-        if (path.isEmpty()) continue;
-        for (QAction* item : path) {
-            if (!item->isEnabled()) break;
-            ClickMenuItem(item);
-        }
-        return true;
-    }
-    return false;
-}
-
-void TF_haupt::ClickMenuItem(QAction* item) {
-    const auto handler = onClick_.value(item);
-    if (!handler) return;
-    // Errors of a command stop here: the user sees them in the error box and
-    // the program goes on.
-    try {
-        (this->*handler)();
-    } catch (const std::exception& error) {
-        ShowApplicationError(QString::fromUtf8(error.what()));
-    }
-}
-
 bool TF_haupt::LeavesForThisWindow(const QEvent* focusOut) const {
     const auto reason = static_cast<const QFocusEvent*>(focusOut)->reason();
     if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return false;
@@ -309,17 +275,37 @@ bool TF_haupt::eventFilter(QObject* watched, QEvent* event) {
         if (watched == e_3) e_3Exit();
         if (watched == e_hex) e_hexExit();
     }
-    if (event->type() == QEvent::KeyPress && (watched == Button2 || watched == Button3)) {
-        // Arrow keys on a button move the focus along the tab order.
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-            case Qt::Key_Right:
-            case Qt::Key_Down: focusNextPrevChild(true); return true;
-            case Qt::Key_Left:
-            case Qt::Key_Up: focusNextPrevChild(false); return true;
-            default: break;
+    if (event->type() == QEvent::KeyPress && (watched == Button2 || watched == Button3 || watched == UpDown1)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Up and Down on the spinner step it; Left and Right lead on.
+        const bool stepsSpinner = watched == UpDown1 && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !stepsSpinner &&
+            MoveFocusByArrow(static_cast<QWidget*>(watched), key->key())) {
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TF_haupt::MoveFocusByArrow(QWidget* from, int key) {
+    int direction = 0;
+    if (key == Qt::Key_Right || key == Qt::Key_Down) direction = 1;
+    if (key == Qt::Key_Left || key == Qt::Key_Up) direction = -1;
+    if (direction == 0) return false;
+    // Tab order, but every control that can take the focus: the spinner is no
+    // tab stop, yet the arrows reach it.
+    QWidget* const order[] = {e_3, e_2, e_hex, Edit1, UpDown1, Button2, Button3};
+    const int count = static_cast<int>(std::size(order));
+    const int start = static_cast<int>(std::find(std::begin(order), std::end(order), from) - std::begin(order));
+    if (start == count) return false;
+    for (int step = 1; step < count; ++step) {
+        QWidget* next = order[((start + direction * step) % count + count) % count];
+        if (!next->isEnabled() || !next->isVisible()) continue;
+        // Entered by the keyboard: a field shows its whole text selected.
+        next->setFocus(direction > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return true;
 }
 
 }  // namespace trelo::ui

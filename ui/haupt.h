@@ -4,8 +4,6 @@
 // carries the copy and paste shortcuts.
 #pragma once
 
-#include <QHash>
-#include <QKeyCombination>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -45,11 +43,6 @@ public:
     // notation fields and the message label, or changes nothing.
     void ShowEvaluation(const QString& text);
 
-    // Looks for the first item of the edit menu, depth first, whose shortcut is
-    // `keys`, and clicks it. Returns whether one was found: the key is then
-    // taken, whether or not the item does anything.
-    bool DispatchShortCut(QKeyCombination keys);
-
     [[nodiscard]] const QString& pastedText() const noexcept { return PastedText; }
 
     // The controls, under their designed names.
@@ -86,7 +79,13 @@ public:
     QAction* Verknpfungen1;
     QAction* Objekt1;
 
-public slots:
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The event handlers, under their designed names. Those that can fail are
+    // connected through ReportingErrors, which shows the failure in the error box.
     void e_2Exit();
     void e_3Exit();
     void e_hexExit();
@@ -98,22 +97,18 @@ public slots:
     void Einfgen1Click();
     void FormShow();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void CreateControls();
     void CreateMenu();
     void LayOut();
     void Step(StepDirection direction);
-    void ClickMenuItem(QAction* item);
     bool LeavesForThisWindow(const QEvent* focusOut) const;
+    // Arrow keys on a button: the neighbouring control of Panel2 in tab order,
+    // the spinner included, forward for Right and Down, backward for Left and Up.
+    bool MoveFocusByArrow(QWidget* from, int key);
 
     std::unique_ptr<Clipboard> clipboard_;
     QDialog* splash_ = nullptr;
     bool laidOut_ = false;
-    QHash<QAction*, void (TF_haupt::*)()> onClick_;
     QString PastedText;
 };
 

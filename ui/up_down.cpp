@@ -2,17 +2,51 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace trelo::ui {
 
+namespace {
+
+// The style's focus rectangle, drawn over the arrows; clicks pass through.
+class FocusFrame final : public QWidget {
+public:
+    explicit FocusFrame(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(this);
+        option.rect = rect().adjusted(1, 1, -1, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    }
+};
+
+// Up and Down as the arrows press them; any other key is not the spinner's.
+int ArrowDelta(const QKeyEvent& key) {
+    if (key.modifiers() != Qt::NoModifier && key.modifiers() != Qt::KeypadModifier) return 0;
+    if (key.key() == Qt::Key_Up) return 1;
+    if (key.key() == Qt::Key_Down) return -1;
+    return 0;
+}
+
+}  // namespace
+
 UpDown::UpDown(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent)
     : QWidget(parent),
       associate_(associate),
       up_(new QToolButton(this)),
       down_(new QToolButton(this)),
+      focusFrame_(new FocusFrame(this)),
       minimum_(minimum),
       maximum_(maximum),
       position_(std::clamp(position, minimum, maximum)) {
@@ -53,19 +87,37 @@ void UpDown::stepBy(int delta) {
 
 bool UpDown::eventFilter(QObject* watched, QEvent* event) {
     if (watched == associate_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
-            if (key->key() == Qt::Key_Up) {
-                stepBy(1);
-                return true;
-            }
-            if (key->key() == Qt::Key_Down) {
-                stepBy(-1);
-                return true;
-            }
+        if (const int delta = ArrowDelta(*static_cast<QKeyEvent*>(event))) {
+            stepBy(delta);
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void UpDown::keyPressEvent(QKeyEvent* event) {
+    if (const int delta = ArrowDelta(*event)) {
+        stepBy(delta);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void UpDown::focusInEvent(QFocusEvent* event) {
+    focusFrame_->setGeometry(rect());
+    focusFrame_->raise();
+    focusFrame_->show();
+    QWidget::focusInEvent(event);
+}
+
+void UpDown::focusOutEvent(QFocusEvent* event) {
+    focusFrame_->hide();
+    QWidget::focusOutEvent(event);
+}
+
+void UpDown::resizeEvent(QResizeEvent* event) {
+    focusFrame_->setGeometry(rect());
+    QWidget::resizeEvent(event);
 }
 
 }  // namespace trelo::ui

@@ -1,10 +1,15 @@
 // A spinner of two arrow buttons that keeps its own value within a range and
 // writes it as decimal digits into the edit field it is attached to. The field
 // stays free text: a spin box could not hold "abc", "-1" or "$10".
+//
+// It is no tab stop and a click leaves the focus where it was, but the window
+// may give it the focus (arrow keys on a neighbouring button do); it then
+// shows a focus frame and steps with Up and Down.
 #pragma once
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLineEdit;
 class QToolButton;
 
@@ -23,11 +28,16 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLineEdit* associate_;
     QToolButton* up_;
     QToolButton* down_;
+    QWidget* focusFrame_;
     int minimum_;
     int maximum_;
     int position_;

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "ui/clipboard.h"
 #include "ui/haupt.h"
 #include "ui/message_label.h"
+#include "ui/shortcut_dispatch.h"
 #include "ui/up_down.h"
 
 using trelo::ui::TF_haupt;
@@ -30,10 +32,10 @@ public:
     bool unavailable = false;
     int opened = 0;
 
-    [[nodiscard]] bool HasText() const override { return text.has_value(); }
-    [[nodiscard]] std::string ReadText() override {
+    [[nodiscard]] std::optional<std::string> ReadText() override {
+        if (!text) return std::nullopt;
         Open();
-        return text.value_or("");
+        return text;
     }
     void WriteText(std::string_view written) override {
         Open();
@@ -403,6 +405,121 @@ private slots:
         ExpectFields("0A03", "1/515", "1/2/3", "1/2/3");
         QCOMPARE(*clipboard_->text, std::string("1/2/3"));
         QCOMPARE(clipboard_->opened, 1);
+    }
+
+    void shortcutTriggersItsItemUnlessDisabled_data() {
+        QTest::addColumn<QString>("disabled");  // the item disabled before the key, or none
+        QTest::addColumn<bool>("pastes");
+        QTest::newRow("all enabled") << "" << true;
+        QTest::newRow("item disabled") << "Einfgen1" << false;
+        QTest::newRow("parent item disabled") << "Bearbeiten1" << false;
+    }
+
+    void shortcutTriggersItsItemUnlessDisabled() {
+        QFETCH(QString, disabled);
+        QFETCH(bool, pastes);
+        if (disabled == "Einfgen1") window_->Einfgen1->setEnabled(false);
+        if (disabled == "Bearbeiten1") window_->Bearbeiten1->menuAction()->setEnabled(false);
+        clipboard_->text = "1/2/3";
+        window_->e_3->setText("typed");
+        QSignalSpy triggered(window_->Einfgen1, &QAction::triggered);
+        Press(Qt::CTRL | Qt::Key_V);
+        QCOMPARE(triggered.count(), pastes ? 1 : 0);
+        // Found, the key is taken even when nothing ran: the field inserts nothing.
+        if (pastes) {
+            ExpectFields("0A03", "1/515", "1/2/3", "1/2/3");
+        } else {
+            ExpectFields("", "", "typed", "");
+        }
+    }
+
+    void dispatchSearchesTheMenuDepthFirst() {
+        // Each item before its sub-items, in menu order, at any depth.
+        QMenu menu;
+        QMenu* first = menu.addMenu("first");
+        QMenu* nested = first->addMenu("nested");
+        QAction* deep = nested->addAction("deep");
+        deep->setShortcut(Qt::CTRL | Qt::Key_D);
+        QAction* later = menu.addAction("later");
+        later->setShortcut(Qt::CTRL | Qt::Key_D);
+        QAction* owner = menu.addMenu("owner")->menuAction();
+        owner->setShortcut(Qt::CTRL | Qt::Key_O);
+        owner->menu()->addAction("child")->setShortcut(Qt::CTRL | Qt::Key_O);
+        QWidget holder;
+        trelo::ui::ShortcutDispatch dispatch(&menu, &holder);
+        QCOMPARE(dispatch.FindShortCut(Qt::CTRL | Qt::Key_D),
+                 (QList<QAction*>{first->menuAction(), nested->menuAction(), deep}));
+        QCOMPARE(dispatch.FindShortCut(Qt::CTRL | Qt::Key_O), QList<QAction*>{owner});
+        QVERIFY(dispatch.FindShortCut(Qt::CTRL | Qt::SHIFT | Qt::Key_D).isEmpty());
+    }
+
+    void altWithACharacterTypesNothing_data() {
+        QTest::addColumn<char>("character");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("b alone types") << 'b' << Qt::KeyboardModifiers() << "b";
+        QTest::newRow("Alt+B") << 'b' << Qt::KeyboardModifiers(Qt::AltModifier) << "1/2/3";
+        QTest::newRow("Alt+Shift+X") << 'X' << (Qt::AltModifier | Qt::ShiftModifier) << "1/2/3";
+        QTest::newRow("Alt+1") << '1' << Qt::KeyboardModifiers(Qt::AltModifier) << "1/2/3";
+        QTest::newRow("Alt+/") << '/' << Qt::KeyboardModifiers(Qt::AltModifier) << "1/2/3";
+    }
+
+    void altWithACharacterTypesNothing() {
+        QFETCH(char, character);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, after);
+        for (QLineEdit* field : {window_->e_3, window_->Edit1}) {
+            field->setFocus(Qt::TabFocusReason);
+            field->setText("1/2/3");
+            field->selectAll();
+            QTest::keyClick(field, character, modifiers);
+            QCOMPARE(field->text(), after);
+        }
+        QVERIFY(!window_->Bearbeiten1->isVisible());
+    }
+
+    void arrowKeysOnAButtonMoveAlongTheTabOrder_data() {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("+ Right") << "Button2" << int(Qt::Key_Right) << "Button3";
+        QTest::newRow("+ Down") << "Button2" << int(Qt::Key_Down) << "Button3";
+        QTest::newRow("+ Left reaches the spinner") << "Button2" << int(Qt::Key_Left) << "UpDown1";
+        QTest::newRow("+ Up reaches the spinner") << "Button2" << int(Qt::Key_Up) << "UpDown1";
+        QTest::newRow("- Left") << "Button3" << int(Qt::Key_Left) << "Button2";
+        QTest::newRow("- Right wraps to e_3") << "Button3" << int(Qt::Key_Right) << "e_3";
+        QTest::newRow("spinner Left") << "UpDown1" << int(Qt::Key_Left) << "Edit1";
+        QTest::newRow("spinner Right") << "UpDown1" << int(Qt::Key_Right) << "Button2";
+        QTest::newRow("spinner Tab") << "UpDown1" << int(Qt::Key_Tab) << "Button2";
+        QTest::newRow("spinner Shift+Tab") << "UpDown1" << int(Qt::Key_Backtab) << "Edit1";
+    }
+
+    void arrowKeysOnAButtonMoveAlongTheTabOrder() {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(QString, to);
+        window_->e_3->setText("1/2/3");
+        window_->findChild<QWidget*>(from)->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(QApplication::focusWidget()->objectName(), from);
+        Press(QKeyCombination(key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier, Qt::Key(key)));
+        QCOMPARE(QApplication::focusWidget()->objectName(), to);
+        // A field reached so shows its text wholly selected; the step width stays.
+        QCOMPARE(window_->e_3->selectedText(), to == "e_3" ? QStringLiteral("1/2/3") : QString());
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("1"));
+    }
+
+    void focusedSpinnerStepsWithUpAndDown() {
+        window_->UpDown1->setFocus(Qt::OtherFocusReason);
+        Press(Qt::Key_Up);
+        Press(Qt::Key_Up);
+        Press(Qt::Key_Down);
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("2"));
+        QCOMPARE(QApplication::focusWidget(), window_->UpDown1);
+        // A click on an arrow steps without taking the focus from where it is.
+        window_->e_2->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(window_->UpDown1->childAt(2, 2), Qt::LeftButton);
+        QCOMPARE(window_->Edit1->text(), QStringLiteral("3"));
+        QCOMPARE(QApplication::focusWidget(), window_->e_2);
     }
 
     void hiddenMenuHoldsItsItemsInOrder() {

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# End to end: Ctrl+V with another program owning the clipboard that answers
+# late, never, or hands a large text over in pieces; and Alt with a letter,
+# which must not type into a field, while AltGr still does.
+#   clipboard_owner_test.sh <path to trelo> <path to x_peer> <folder for screenshots>
+set -u
+TRELO=$1
+PEER=$2
+SHOTS=$3
+mkdir -p "$SHOTS"
+. "$(dirname "$0")/x_session.sh"
+start_x_session 1280 800
+WORK=$(mktemp -d)
+PEER_PIDS=()
+finish() {
+    local pid
+    for pid in "${PEER_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    stop_x_session
+    rm -rf "$WORK"
+}
+trap finish EXIT
+
+key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
+copied_after_ctrl_c() {
+    set_clipboard "(nothing copied)"
+    key ctrl+c
+    clipboard
+}
+# Waits up to $3 seconds for the line $2 in the file $1.
+wait_for_line() {
+    local deadline=$((SECONDS + $3))
+    while [ $SECONDS -le $deadline ]; do
+        grep -qx "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
+    done
+    return 1
+}
+# Starts x_peer with the given arguments as the clipboard's owner; its output
+# goes to $WORK/peer.out.
+start_owner() {
+    : >"$WORK/peer.out"
+    "$PEER" "$@" >"$WORK/peer.out" &
+    PEER_PIDS+=($!)
+    wait_for_line "$WORK/peer.out" owning 5
+}
+# Like wait_for_window, but the title's case counts too (xdotool ignores it).
+wait_for_exact_window() {
+    local title=$1 deadline=$((SECONDS + $2)) id
+    while [ $SECONDS -le $deadline ]; do
+        for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+            [ "$(xdotool getwindowname "$id")" == "$title" ] && { echo "$id"; return 0; }
+        done
+        sleep 0.05
+    done
+    return 1
+}
+# The number of pure red pixels in a picture.
+red_pixels() { convert "$1" -fill black +opaque "#FF0000" -fill white -opaque "#FF0000" -format "%[fx:round(mean*w*h)]" info:; }
+
+"$TRELO" &
+PROGRAM_PID=$!
+main=$(wait_for_window "TRELO" 15)
+check_true "main window comes up" [ -n "$main" ] || { diagnose; exit 1; }
+sleep 0.3
+
+echo "# Alt with a letter types nothing into a field"
+xdotool type --delay 20 "1/2/3"
+key ctrl+a
+key alt+b
+key alt+shift+x
+check "e_3 after Alt+B and Alt+Shift+X on its selected text" "1/2/3" "$(copied_after_ctrl_c)"
+# AltGr is no Alt: on a German keyboard AltGr+Q types "@".
+setxkbmap -layout de
+key ctrl+a
+key ISO_Level3_Shift+q
+setxkbmap -layout us
+check "e_3 after AltGr+Q on a German keyboard" "@" "$(copied_after_ctrl_c)"
+
+echo "# an owner that answers late is waited for"
+check_true "x_peer owns the clipboard" start_owner slow-owner 1500 "1/2" || { diagnose; exit 1; }
+key ctrl+v
+check_true "the owner was asked for the text" wait_for_line "$WORK/peer.out" "answered UTF8_STRING" 10
+sleep 0.3
+check "e_3 after pasting from the late owner" "1/0/2" "$(copied_after_ctrl_c)"
+
+echo "# an owner that never answers: the window paints while it waits, then the error box"
+key ctrl+a
+xdotool type --delay 20 "7ff"
+check_true "x_peer owns the clipboard and stays silent" start_owner silent-owner || { diagnose; exit 1; }
+key ctrl+v
+sleep 1
+# A window laid over the main window and taken away again: a window that
+# does not paint keeps the red.
+read -r cx cy cw ch <<<"$(window_geometry "$main")"
+"$PEER" cover "$cx" "$cy" "$cw" "$ch" 300
+sleep 0.6
+import -window "$main" "$WORK/waiting.png"
+check "red pixels left on the main window while it waits" "0" "$(red_pixels "$WORK/waiting.png")"
+box=$(wait_for_exact_window "trelo" 15)
+check_true "error box captioned with the program's title comes up" [ -n "$box" ] || { diagnose; exit 1; }
+check_true "the program still runs" kill -0 "$PROGRAM_PID"
+sleep 0.3
+import -window "$box" "$SHOTS/clipboard-error.png"
+# Its words are checked by the window tests and in the screenshot; here the
+# box must be the one error box, of the program, in front.
+check "the box is the active window" "$box" "$(xdotool getactivewindow 2>/dev/null)"
+key Return
+check "no error box after OK" "" "$(wait_for_exact_window trelo 0)"
+check "e_3 keeps the text typed before the failed paste" "7ff" "$(copied_after_ctrl_c)"
+
+echo "# a large text comes in pieces"
+# xclip hands a text of more than about a megabyte over in pieces.
+(
+    printf '%*s1/2' 1100000 '' | xclip -display "$DISPLAY" -selection clipboard -quiet -loops 1 -i >"$WORK/xclip.out" 2>&1
+    echo "served" >>"$WORK/xclip.out"
+) &
+PEER_PIDS+=($!)
+# It says so once it owns the clipboard.
+check_true "xclip owns the clipboard" wait_for_line "$WORK/xclip.out" "Waiting for one selection request." 10
+sleep 0.2
+key ctrl+v
+check_true "xclip handed the whole text over" wait_for_line "$WORK/xclip.out" "served" 20
+# Showing a text this long keeps the window busy for seconds; the copy comes
+# when it is done.
+set_clipboard "(nothing copied)"
+key ctrl+c
+for _ in $(seq 120); do
+    copied=$(clipboard)
+    [ "$copied" != "(nothing copied)" ] && break
+    sleep 0.5
+done
+check_true "e_3 after the paste is the 3-level text of 1/2 behind 1,100,000 blanks (${#copied} characters)" \
+    [ "$copied" == "$(printf '%*s1/0/2' 1100000 '')" ]
+
+wmctrl -i -c "$main"
+wait_for_exit
+check "exit status after closing" "0" "$EXIT_STATUS"
+
+[ "$FAILURES" -eq 0 ] || { diagnose; echo "$FAILURES check(s) failed"; exit 1; }
