@@ -174,7 +174,9 @@ void RecordPrinter::PutField(const Record& record, DisplayField field, bool plai
         Commit(out);
         return;
     }
+    // Room for the whole field at once: growing would hold the text twice.
     scratch_.clear();
+    scratch_.reserve(bound);
     AppendDisplayText(scratch_, field, record.input, record.evaluation);
     if (format_ == Format::Table) {
         PutTableCell(scratch_, false);

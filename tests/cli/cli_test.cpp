@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "0a03\t1/515\t1/2/3\t0a03\n"},
         CliCase{"ArgumentNotUtf8", {"0", "\xE4"}, "", 1,
                 "0000\t0/0\t0/0/0\t0\n-\t-\t-\t\\xE4 (argument 2: not valid UTF-8)\n"},
+        CliCase{"LineLongerThanAQuarterOfTheBufferInTheTable", {}, std::string(40000, ' ') + "1/2\n", 0,
+                "0802\t" + std::string(40000, ' ') + "1/2\t" + std::string(40000, ' ') + "1/0/2\t" +
+                    std::string(40000, ' ') + "1/2\n"},
         CliCase{"LongLineInTheTable", {}, kLongBlanks + "1/2\n", 0,
                 "0802\t" + kLongBlanks + "1/2\t" + kLongBlanks + "1/0/2\t" + kLongBlanks + "1/2\n"},
         CliCase{"LongLineEscapedInTheTable", {}, "\x01" + kLongBlanks + "\n", 1,
@@ -217,7 +220,9 @@ TEST(CliInputTest, LineNotUtf8IsReportedAndTheOthersStillConverted) {
 }
 
 TEST(CliInputTest, LongLineIsKeptWhole) {
-    for (const std::string& line : {kLongBlanks + "1/2", "\x01" + kLongBlanks + "\xC3\xA4\""}) {
+    // The last one is escaped in pieces, none of which may cut an "ä" in two.
+    for (const std::string& line :
+         {kLongBlanks + "1/2", "\x01" + kLongBlanks + "\xC3\xA4\"", std::string("\"") + Repeat("ä", 150000)}) {
         const auto records = JsonLines(RunCli({"--json"}, line + "\n").out);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_TRUE(records[0]["input"] == line);
