@@ -1,4 +1,4 @@
-// Reads records from a file descriptor: each ends at a line feed, one carriage
+// Reads records from standard input: each ends at a line feed, one carriage
 // return right before the line feed is dropped, and a last line without a line
 // feed is a record too. A UTF-8 byte-order mark at the very start of the input,
 // which Windows editors and spreadsheet exports write, is dropped. Everything
@@ -21,11 +21,11 @@ inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 namespace detail {
 
-// One read(2) that a signal does not interrupt: the byte count, 0 at the end
-// of input, or -1 with errno set.
-inline ssize_t ReadSome(int fd, char* data, std::size_t size) noexcept {
+// One read(2) of standard input that a signal does not interrupt: the byte
+// count, 0 at the end of input, or -1 with errno set.
+inline ssize_t ReadSome(char* data, std::size_t size) noexcept {
     for (;;) {
-        const ssize_t got = ::read(fd, data, size);
+        const ssize_t got = ::read(STDIN_FILENO, data, size);
         if (got >= 0 || errno != EINTR) return got;
     }
 }
@@ -37,7 +37,7 @@ inline ssize_t ReadSome(int fd, char* data, std::size_t size) noexcept {
 // when `onChunkDone()` returns false, reading stops there.
 // Returns 0, or the error number of the read that failed.
 template <class OnLine, class OnChunkDone>
-[[nodiscard]] int ForEachLine(int fd, OnLine&& onLine, OnChunkDone&& onChunkDone) {
+[[nodiscard]] int ForEachInputLine(OnLine&& onLine, OnChunkDone&& onChunkDone) {
     constexpr std::size_t kLongLine = 1 << 20;
     std::array<char, 1 << 16> chunk;
     std::string unfinished;
@@ -49,7 +49,7 @@ template <class OnLine, class OnChunkDone>
     // chunk is filled until it could hold the whole mark.
     std::size_t filled = 0;
     while (filled < kByteOrderMark.size()) {
-        const ssize_t got = detail::ReadSome(fd, chunk.data() + filled, chunk.size() - filled);
+        const ssize_t got = detail::ReadSome(chunk.data() + filled, chunk.size() - filled);
         if (got < 0) return errno;
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
@@ -73,7 +73,7 @@ template <class OnLine, class OnChunkDone>
         }
         unfinished.append(data);
         if (!onChunkDone()) return 0;
-        const ssize_t got = detail::ReadSome(fd, chunk.data(), chunk.size());
+        const ssize_t got = detail::ReadSome(chunk.data(), chunk.size());
         if (got < 0) return errno;
         more = got != 0;
         data = std::string_view(chunk.data(), static_cast<std::size_t>(got));

@@ -1,7 +1,5 @@
 // trelo-cli: converts KNX group addresses between the 2-level, 3-level and hex
 // notations, for scripts, batches and terminals.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <optional>
@@ -97,7 +95,7 @@ void Complain(const std::string& message) {
 int PrintInformation(const std::string& text) {
     const int error = trelo::cli::WriteAll(trelo::cli::Stream::Output, text);
     if (error == 0) return 0;
-    if (error != EPIPE) Complain("cannot write standard output: " + trelo::cli::DescribeError(error));
+    if (!trelo::cli::ReaderHasGone(error)) Complain("cannot write standard output: " + trelo::cli::DescribeError(error));
     return 2;
 }
 
@@ -150,15 +148,13 @@ std::variant<std::vector<std::string>, UsageError> MarkOptionValues(const CLI::A
     return arguments;
 }
 
-// A count is plain decimal digits, so that "010" is ten and "-1", "0x10" or
-// "1e3" are no counts.
+// A count is plain decimal digits, so that "010" is ten and "", "-1", "+1",
+// "0x10" or "1e3" are no counts.
 std::optional<std::size_t> ParseCount(const std::string& text) {
     std::size_t count = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, count);
-    if (text.empty() || text.front() == '-' || stop != end || error != std::errc{} || count > kMaxCount) {
-        return std::nullopt;
-    }
+    if (stop != end || error != std::errc{} || count > kMaxCount) return std::nullopt;
     return count;
 }
 
@@ -232,7 +228,7 @@ public:
     int Finish(int readError) {
         if (!printer_.Flush()) {
             // A reader that has gone away wants no more output and no message.
-            if (printer_.error() != EPIPE) {
+            if (!trelo::cli::ReaderHasGone(printer_.error())) {
                 Complain("cannot write standard output: " + trelo::cli::DescribeError(printer_.error()));
             }
             return 2;
@@ -282,7 +278,7 @@ int main(int argc, char** argv) {
         return run.Finish(0);
     }
     std::size_t lineNumber = 0;
-    const int readError = trelo::cli::ForEachLine(
-        STDIN_FILENO, [&](std::string_view line) { run.Text(line, "line", ++lineNumber); }, [&] { return run.Flush(); });
+    const int readError = trelo::cli::ForEachInputLine(
+        [&](std::string_view line) { run.Text(line, "line", ++lineNumber); }, [&] { return run.Flush(); });
     return run.Finish(readError);
 }

@@ -23,6 +23,8 @@ int WriteAll(Stream stream, std::string_view bytes) noexcept {
     return 0;
 }
 
+bool ReaderHasGone(int error) noexcept { return error == EPIPE; }
+
 std::string DescribeError(int error) { return std::strerror(error); }
 
 }  // namespace trelo::cli

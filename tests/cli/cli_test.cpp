@@ -106,9 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "0a03\t1/515\t1/2/3\t0a03\n"},
         CliCase{"ArgumentNotUtf8", {"0", "\xE4"}, "", 1,
                 "0000\t0/0\t0/0/0\t0\n-\t-\t-\t\\xE4 (argument 2: not valid UTF-8)\n"},
-        CliCase{"LineLongerThanAQuarterOfTheBufferInTheTable", {}, std::string(40000, ' ') + "1/2\n", 0,
-                "0802\t" + std::string(40000, ' ') + "1/2\t" + std::string(40000, ' ') + "1/0/2\t" +
-                    std::string(40000, ' ') + "1/2\n"},
+        // Three fields as long as the line: more than the output buffer holds.
+        CliCase{"LineOfAThirdOfTheBufferInTheTable", {}, std::string(60000, ' ') + "1/2\n", 0,
+                "0802\t" + std::string(60000, ' ') + "1/2\t" + std::string(60000, ' ') + "1/0/2\t" +
+                    std::string(60000, ' ') + "1/2\n"},
         CliCase{"LongLineInTheTable", {}, kLongBlanks + "1/2\n", 0,
                 "0802\t" + kLongBlanks + "1/2\t" + kLongBlanks + "1/0/2\t" + kLongBlanks + "1/2\n"},
         CliCase{"LongLineEscapedInTheTable", {}, "\x01" + kLongBlanks + "\n", 1,
