@@ -122,6 +122,11 @@ char* RecordPrinter::Room(std::size_t length) {
 }
 
 void RecordPrinter::Put(std::string_view text) {
+    if (text.size() <= kBufferSize - used_) {
+        std::memcpy(buffer_.get() + used_, text.data(), text.size());
+        used_ += text.size();
+        return;
+    }
     while (!text.empty()) {
         if (used_ == kBufferSize) Flush();
         const std::size_t length = std::min(text.size(), kBufferSize - used_);
