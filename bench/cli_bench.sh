@@ -21,7 +21,7 @@ hyperfine --warmup 3 --runs 20 \
     --command-name "trelo-cli (table)" "$CLI <$INPUT >/dev/null" \
     --command-name "trelo-cli --json" "$CLI --json <$INPUT >/dev/null"
 for format in "" "--json"; do
-    echo "peak memory trelo-cli $format: $(peak_kib "$CLI" $format <"$INPUT") KiB"
+    echo "peak memory trelo-cli ${format:-(table)}: $(peak_kib "$CLI" $format <"$INPUT") KiB"
 done
 
 # Blanks before the 2-level address 1/2: a valid address whose 2-level,
@@ -30,5 +30,5 @@ done
 line_bytes=$(stat -c %s "$LONG_LINE")
 budget=$(( 2 * line_bytes / 1024 + 16 * 1024 ))
 for format in "" "--json"; do
-    echo "peak memory trelo-cli $format, one line of $line_bytes bytes: $(peak_kib "$CLI" $format <"$LONG_LINE") KiB (budget $budget KiB)"
+    echo "peak memory trelo-cli ${format:-(table)}, one line of $line_bytes bytes: $(peak_kib "$CLI" $format <"$LONG_LINE") KiB (budget $budget KiB)"
 done

@@ -125,6 +125,7 @@ std::string ValueOf(const std::string& marked) { return marked.substr(1); }
 
 std::variant<std::vector<std::string>, UsageError> MarkOptionValues(const CLI::App& app, int argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
+    if (arguments.empty()) arguments.emplace_back("trelo-cli");  // started with no name at all
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         std::string& argument = arguments[i];
         if (argument == "--") break;
@@ -245,7 +246,7 @@ private:
         Emit(record);
         if (stepCount_ == 0) return;
         walk_.StartAfter(record);
-        for (std::size_t i = 0; i < stepCount_; ++i) Emit(walk_.Step());
+        for (std::size_t i = 0; i < stepCount_ && !WriteFailed(); ++i) Emit(walk_.Step());
     }
 
     void Emit(const trelo::cli::Record& record) {
