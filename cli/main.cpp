@@ -42,7 +42,8 @@ OUTPUT
   not stepped  "-" in each notation; the message is the text that a step could
                not start from + " (not stepped)"
   not UTF-8    "-" in each notation; the message is the text + " (line N: not
-               valid UTF-8)", its bytes outside ASCII written as \xNN
+               valid UTF-8)" ("argument N" for a TEXT), its bytes outside
+               ASCII written as \xNN
   Tab, line feed, carriage return and backslash inside a text are written as
   \t, \n, \r and \\, every other control character (below 0x20, and DEL) as
   \xNN, so that no text can act on the terminal.
@@ -57,8 +58,9 @@ INPUT
   Each TEXT is one record. Without TEXT, each line of standard input is one:
   a line ends at LF, one CR before the LF is dropped, a last line without LF
   counts, and a UTF-8 byte-order mark at the start of the input is dropped.
-  Every line gives a record, so output line N belongs to input line N; a
-  line that is not valid UTF-8 is also reported on standard error.
+  Every line gives a record, so without --step output line N belongs to
+  input line N; a line that is not valid UTF-8 is also reported on standard
+  error.
   Put -- before texts that begin with "-".
 
 STEPPING
