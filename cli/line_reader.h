@@ -1,10 +1,11 @@
-// Reads records from a file descriptor: each ends at a line feed, a carriage
+// Reads records from standard input: each ends at a line feed, one carriage
 // return right before the line feed is dropped, and a last line without a line
-// feed is a record too. Everything else, blanks, tabs and empty lines
-// included, stays exactly as it came.
+// feed is a record too. A UTF-8 byte-order mark at the very start of the input,
+// which Windows editors and spreadsheet exports write, is dropped. Everything
+// else, blanks, tabs and empty lines included, stays exactly as it came.
 //
 // Memory stays constant however many lines come: only an unfinished line is
-// kept between reads.
+// kept between reads, and it is given back after a long one.
 #pragma once
 
 #include <unistd.h>
@@ -16,40 +17,69 @@
 
 namespace trelo::cli {
 
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+namespace detail {
+
+// One read(2) of standard input that a signal does not interrupt: the byte
+// count, 0 at the end of input, or -1 with errno set.
+inline ssize_t ReadSome(char* data, std::size_t size) noexcept {
+    for (;;) {
+        const ssize_t got = ::read(STDIN_FILENO, data, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+}  // namespace detail
+
 // Calls `onLine(text)` for every record and `onChunkDone()` after each read,
-// so that the caller can pass its output on while the input is still coming.
-// Returns false when reading fails.
+// so that the caller can pass its output on while the input is still coming;
+// when `onChunkDone()` returns false, reading stops there.
+// Returns 0, or the error number of the read that failed.
 template <class OnLine, class OnChunkDone>
-bool ForEachLine(int fd, OnLine&& onLine, OnChunkDone&& onChunkDone) {
+[[nodiscard]] int ForEachInputLine(OnLine&& onLine, OnChunkDone&& onChunkDone) {
+    constexpr std::size_t kLongLine = 1 << 20;
     std::array<char, 1 << 16> chunk;
     std::string unfinished;
     auto emit = [&](std::string_view line, bool endedByLineFeed) {
         if (endedByLineFeed && line.ends_with('\r')) line.remove_suffix(1);
         onLine(line);
     };
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+    // The mark may come split over several reads from a pipe: the first
+    // chunk is filled until it could hold the whole mark.
+    std::size_t filled = 0;
+    while (filled < kByteOrderMark.size()) {
+        const ssize_t got = detail::ReadSome(chunk.data() + filled, chunk.size() - filled);
+        if (got < 0) return errno;
         if (got == 0) break;
-        std::string_view data(chunk.data(), static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
+    }
+    std::string_view data(chunk.data(), filled);
+    if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
+    for (bool more = filled != 0; more;) {
         for (std::size_t end = data.find('\n'); end != std::string_view::npos; end = data.find('\n')) {
             if (unfinished.empty()) {
                 emit(data.substr(0, end), true);
             } else {
                 unfinished.append(data.substr(0, end));
                 emit(unfinished, true);
-                unfinished.clear();
+                if (unfinished.capacity() > kLongLine) {
+                    std::string().swap(unfinished);
+                } else {
+                    unfinished.clear();
+                }
             }
             data.remove_prefix(end + 1);
         }
         unfinished.append(data);
-        onChunkDone();
+        if (!onChunkDone()) return 0;
+        const ssize_t got = detail::ReadSome(chunk.data(), chunk.size());
+        if (got < 0) return errno;
+        more = got != 0;
+        data = std::string_view(chunk.data(), static_cast<std::size_t>(got));
     }
     if (!unfinished.empty()) emit(unfinished, false);
-    return true;
+    return 0;
 }
 
 }  // namespace trelo::cli

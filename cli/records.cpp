@@ -3,24 +3,56 @@
 #include "conversion/stepping.h"
 
 namespace trelo::cli {
+namespace {
 
-Record EvaluateRecord(std::string_view input) noexcept { return Record{input, Evaluate(input)}; }
+Outcome OutcomeOf(const Evaluation& evaluation) noexcept {
+    switch (evaluation.outcome) {
+        case Evaluation::Outcome::Shown: return Outcome::Shown;
+        case Evaluation::Outcome::Refused: return Outcome::Refused;
+        case Evaluation::Outcome::Unchanged: break;
+    }
+    return Outcome::Unchanged;
+}
+
+}  // namespace
+
+Record EvaluateRecord(std::string_view input) noexcept {
+    Record record{input};
+    record.evaluation = Evaluate(input);
+    record.outcome = OutcomeOf(record.evaluation);
+    return record;
+}
+
+Record NotUtf8Record(std::string_view input, std::string_view origin, std::size_t number) noexcept {
+    Record record{input, Outcome::NotUtf8};
+    record.utf8 = false;
+    record.origin = origin;
+    record.number = number;
+    return record;
+}
 
 void StepWalk::StartAfter(const Record& record) {
-    if (record.outcome() == Outcome::Unchanged) {
-        hexField_.assign(record.input);
-        return;
+    hexFieldIsUtf8_ = record.utf8;
+    switch (record.outcome) {
+        case Outcome::Shown:
+        case Outcome::Refused:
+            hexField_.clear();
+            AppendDisplayText(hexField_, DisplayField::Hex, record.input, record.evaluation);
+            return;
+        case Outcome::Unchanged:
+        case Outcome::NotUtf8: hexField_.assign(record.input); return;
+        case Outcome::NotStepped: return;
     }
-    hexField_.clear();
-    AppendDisplayText(hexField_, DisplayField::Hex, record.input, record.evaluation);
 }
 
 Record StepWalk::Step() {
-    auto next = StepAddress(hexField_, stepWidth_, StepDirection::Up);
+    // No field can hold a text that is not UTF-8, so no step starts from one.
+    auto next = hexFieldIsUtf8_ ? StepAddress(hexField_, stepWidth_, StepDirection::Up) : std::nullopt;
     if (!next) {
-        Evaluation unchanged{{ClassifyNotation(hexField_)}};
-        unchanged.outcome = Outcome::Unchanged;
-        return Record{hexField_, unchanged};
+        Record stuck{hexField_, Outcome::NotStepped};
+        stuck.utf8 = hexFieldIsUtf8_;
+        if (hexFieldIsUtf8_) stuck.evaluation.notation = ClassifyNotation(hexField_);
+        return stuck;
     }
     stepText_ = std::move(*next);
     const Record record = EvaluateRecord(stepText_);

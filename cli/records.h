@@ -2,6 +2,7 @@
 // show it when the user leaves a notation field or presses "+".
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,17 +10,32 @@
 
 namespace trelo::cli {
 
-using Outcome = Evaluation::Outcome;
-
-// An evaluated text; `input` refers to text that the caller keeps.
-struct Record {
-    std::string_view input;
-    Evaluation evaluation;
-
-    [[nodiscard]] Outcome outcome() const noexcept { return evaluation.outcome; }
+enum class Outcome {
+    Shown,       // all three notations
+    Refused,     // "ungültig" in each notation
+    Unchanged,   // a part that is no number: the window would change nothing
+    NotStepped,  // a press of "+" that the window would ignore
+    NotUtf8,     // a line that is not UTF-8, which no field can hold
 };
 
+// A text and what became of it; `input` refers to text that the caller keeps.
+struct Record {
+    std::string_view input;
+    Outcome outcome = Outcome::Refused;
+    // The notation found, and for Shown and Refused what the fields show.
+    Evaluation evaluation{};
+    // False when `input` may hold bytes that are not UTF-8.
+    bool utf8 = true;
+    // Where a text that is not UTF-8 came from: "line" 3, "argument" 1.
+    std::string_view origin{};
+    std::size_t number = 0;
+};
+
+// Evaluates `input`, which must be valid UTF-8.
 [[nodiscard]] Record EvaluateRecord(std::string_view input) noexcept;
+
+// The record of a text that is not valid UTF-8: `origin` and `number` name it.
+[[nodiscard]] Record NotUtf8Record(std::string_view input, std::string_view origin, std::size_t number) noexcept;
 
 // Walks from record to record with presses of "+", as the window does: each
 // step starts from the hex field as the record before left it.
@@ -31,14 +47,15 @@ public:
     // the record's own text when nothing was shown (as if typed there).
     void StartAfter(const Record& record);
 
-    // One press of "+". When the step cannot be made, the record holds the
-    // hex field's text, unchanged. The record is valid until the next call.
+    // One press of "+". When the step cannot be made, the record is
+    // NotStepped and holds the hex field's text. Valid until the next call.
     [[nodiscard]] Record Step();
 
 private:
     std::string stepWidth_;
     std::string hexField_;
     std::string stepText_;
+    bool hexFieldIsUtf8_ = true;
 };
 
 }  // namespace trelo::cli

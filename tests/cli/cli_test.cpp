@@ -1,6 +1,8 @@
 // Runs the built trelo-cli as a process, as scripts do.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -10,10 +12,17 @@
 
 namespace {
 
+using trelo::testing::InputSource;
+using trelo::testing::OutputTarget;
 using trelo::testing::ProcessResult;
+using trelo::testing::ProcessSetup;
 
 ProcessResult RunCli(const std::vector<std::string>& arguments, const std::string& input = {}) {
     return trelo::testing::RunProcess(TRELO_CLI_PATH, arguments, input);
+}
+
+ProcessResult RunCli(const std::vector<std::string>& arguments, const ProcessSetup& setup) {
+    return trelo::testing::RunProcess(TRELO_CLI_PATH, arguments, setup);
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {
@@ -22,6 +31,16 @@ std::vector<nlohmann::json> JsonLines(const std::string& out) {
     for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
     return objects;
 }
+
+std::string Repeat(const std::string& text, std::size_t times) {
+    std::string all;
+    for (std::size_t i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+// A text far longer than the output buffer: 300,000 blanks before the 2-level
+// address 1/2, which leading blanks leave valid.
+const std::string kLongBlanks(300000, ' ');
 
 struct CliCase {
     std::string name;
@@ -35,9 +54,23 @@ void PrintTo(const CliCase& c, std::ostream* os) { *os << c.name; }
 
 class CliTableTest : public testing::TestWithParam<CliCase> {};
 
+// Compares outputs; a long one that differs is shown where it differs, not whole.
+void ExpectSameOutput(const std::string& actual, const std::string& expected) {
+    constexpr std::size_t kShown = 2000;
+    if (actual.size() <= kShown && expected.size() <= kShown) {
+        EXPECT_EQ(actual, expected);
+        return;
+    }
+    const auto difference = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    const auto at = static_cast<std::size_t>(difference.first - actual.begin());
+    EXPECT_TRUE(actual == expected) << "lengths " << actual.size() << " and " << expected.size()
+                                    << ", first difference at " << at << ": \"" << actual.substr(at, 40)
+                                    << "\" instead of \"" << expected.substr(at, 40) << "\"";
+}
+
 TEST_P(CliTableTest, PrintsOneLinePerRecordAndTheRightStatus) {
     const auto result = RunCli(GetParam().arguments, GetParam().input);
-    EXPECT_EQ(result.out, GetParam().out);
+    ExpectSameOutput(result.out, GetParam().out);
     EXPECT_EQ(result.status, GetParam().status) << result.err;
 }
 
@@ -49,16 +82,41 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"RefusedAndUnchanged", {"G", "1/x"}, "", 1,
                 "ungültig\tungültig\tungültig\tG ist ungültig\n-\t-\t-\t1/x (unchanged)\n"},
         CliCase{"NegativeAfterDoubleDash", {"--", "-1/5"}, "", 0, "FFFFF805\t-1/5\t-1/0/5\t-1/5\n"},
+        CliCase{"OptionsAfterDoubleDashAreTexts", {"--", "--step", "1"}, "", 1,
+                "ungültig\tungültig\tungültig\t--step ist ungültig\n0001\t0/1\t0/0/1\t1\n"},
         CliCase{"CrLfAndLastLineWithoutLineFeed", {}, "1/2/3\r\n\r\n 1/2", 0,
                 "0A03\t1/515\t1/2/3\t1/2/3\n000\t0/0\t0/0/0\t\n0802\t 1/2\t 1/0/2\t 1/2\n"},
         CliCase{"TextsKeptExactlyAndEscaped", {}, "7FF\t\n1/2 \nA\\B\r\n", 1,
                 "ungültig\tungültig\tungültig\t7FF\\t ist ungültig\n-\t-\t-\t1/2  (unchanged)\n"
                 "ungültig\tungültig\tungültig\tA\\\\B ist ungültig\n"},
         CliCase{"LoneCarriageReturnStays", {}, "7FF\r", 1, "ungültig\tungültig\tungültig\t7FF\\r ist ungültig\n"},
+        CliCase{"OnlyOneCarriageReturnBeforeTheLineFeedIsDropped", {}, "7FF\r\r\n", 1,
+                "ungültig\tungültig\tungültig\t7FF\\r ist ungültig\n"},
+        CliCase{"UnchangedTextEscaped", {"1/x\t", "1/x\x1B"}, "", 1,
+                "-\t-\t-\t1/x\\t (unchanged)\n-\t-\t-\t1/x\\x1B (unchanged)\n"},
+        CliCase{"ControlCharactersNeverRaw", {}, std::string("\x1B[2J\x07\0x\x7F\x1F\n", 10), 1,
+                "ungültig\tungültig\tungültig\t\\x1B[2J\\x07\\x00x\\x7F\\x1F ist ungültig\n"},
         CliCase{"NoInputNoRecords", {}, "", 0, ""},
-        CliCase{"WalkUpIntoRefusalThenStuck", {"--step", "1", "--count", "3", "7FFE"}, "", 1,
+        CliCase{"ByteOrderMarkAtTheStartDropped", {}, "\xEF\xBB\xBF" "1/2/3\n\xEF\xBB\xBF" "0\n", 1,
+                "0A03\t1/515\t1/2/3\t1/2/3\n"
+                "ungültig\tungültig\tungültig\t\xEF\xBB\xBF" "0 ist ungültig\n"},
+        CliCase{"ByteOrderMarkAloneIsNoLine", {}, "\xEF\xBB\xBF", 0, ""},
+        CliCase{"LineNotUtf8KeepsItsPlace", {}, "1/2/3\n1/\xFF\xC3\n0a03\n", 1,
+                "0A03\t1/515\t1/2/3\t1/2/3\n-\t-\t-\t1/\\xFF\\xC3 (line 2: not valid UTF-8)\n"
+                "0a03\t1/515\t1/2/3\t0a03\n"},
+        CliCase{"ArgumentNotUtf8", {"0", "\xE4"}, "", 1,
+                "0000\t0/0\t0/0/0\t0\n-\t-\t-\t\\xE4 (argument 2: not valid UTF-8)\n"},
+        // Three fields as long as the line: more than the output buffer holds.
+        CliCase{"LineOfAThirdOfTheBufferInTheTable", {}, std::string(60000, ' ') + "1/2\n", 0,
+                "0802\t" + std::string(60000, ' ') + "1/2\t" + std::string(60000, ' ') + "1/0/2\t" +
+                    std::string(60000, ' ') + "1/2\n"},
+        CliCase{"LongLineInTheTable", {}, kLongBlanks + "1/2\n", 0,
+                "0802\t" + kLongBlanks + "1/2\t" + kLongBlanks + "1/0/2\t" + kLongBlanks + "1/2\n"},
+        CliCase{"LongLineEscapedInTheTable", {}, "\x01" + kLongBlanks + "\n", 1,
+                "ungültig\tungültig\tungültig\t\\x01" + kLongBlanks + " ist ungültig\n"},
+        CliCase{"WalkUpIntoRefusalThenNotStepped", {"--step", "1", "--count", "3", "7FFE"}, "", 1,
                 "7FFE\t15/2046\t15/7/254\t7FFE\n7FFF\t15/2047\t15/7/255\t7FFF\n"
-                "ungültig\tungültig\tungültig\t8000 ist ungültig\n-\t-\t-\tungültig (unchanged)\n"},
+                "ungültig\tungültig\tungültig\t8000 ist ungültig\n-\t-\t-\tungültig (not stepped)\n"},
         CliCase{"WalkDownWithNegativeWidth", {"--step", "-1", "--count", "2", "0/1"}, "", 1,
                 "0001\t0/1\t0/0/1\t0/1\n0000\t0/0\t0/0/0\t0000\n"
                 "ungültig\tungültig\tungültig\tFFFFFFFF ist ungültig\n"},
@@ -67,16 +125,36 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"WalkFromATextThatShowedNothing", {"--step", "1", "1/x"}, "", 1,
                 "-\t-\t-\t1/x (unchanged)\n0255\t0/597\t0/2/85\t0255\n"},
         CliCase{"WalkWithUnreadableWidth", {"--step", "abc", "0001"}, "", 1,
-                "0001\t0/1\t0/0/1\t0001\n-\t-\t-\t0001 (unchanged)\n"},
+                "0001\t0/1\t0/0/1\t0001\n-\t-\t-\t0001 (not stepped)\n"},
+        CliCase{"WalkFromALineNotUtf8", {"--step", "1"}, "\xFF\n", 1,
+                "-\t-\t-\t\\xFF (line 1: not valid UTF-8)\n-\t-\t-\t\\xFF (not stepped)\n"},
         CliCase{"WalkAppliesToEveryLine", {"--step", "1"}, "0\n1\n", 0,
-                "0000\t0/0\t0/0/0\t0\n0001\t0/1\t0/0/1\t0001\n0001\t0/1\t0/0/1\t1\n0002\t0/2\t0/0/2\t0002\n"}),
+                "0000\t0/0\t0/0/0\t0\n0001\t0/1\t0/0/1\t0001\n0001\t0/1\t0/0/1\t1\n0002\t0/2\t0/0/2\t0002\n"},
+        // An option takes exactly one argument, an empty one too, and the
+        // texts after it stay texts.
+        CliCase{"EmptyWidthKeepsTheNextText", {"--step", "", "5", "0"}, "", 1,
+                "0005\t0/5\t0/0/5\t5\n-\t-\t-\t0005 (not stepped)\n0000\t0/0\t0/0/0\t0\n-\t-\t-\t0000 (not stepped)\n"},
+        CliCase{"EmptyWidthKeepsTheDoubleDash", {"--step", "", "--", "--json", "0"}, "", 1,
+                "ungültig\tungültig\tungültig\t--json ist ungültig\n-\t-\t-\tungültig (not stepped)\n"
+                "0000\t0/0\t0/0/0\t0\n-\t-\t-\t0000 (not stepped)\n"},
+        CliCase{"EmptyWidthAfterEqualsSign", {"--step=", "1/2/3"}, "", 1,
+                "0A03\t1/515\t1/2/3\t1/2/3\n-\t-\t-\t0A03 (not stepped)\n"},
+        CliCase{"WidthThatLooksLikeAnOption", {"--step", "--json", "0"}, "", 1,
+                "0000\t0/0\t0/0/0\t0\n-\t-\t-\t0000 (not stepped)\n"},
+        CliCase{"CountIsDecimal", {"--step", "0", "--count", "010", "1"}, "", 0,
+                "0001\t0/1\t0/0/1\t1\n" + Repeat("0001\t0/1\t0/0/1\t0001\n", 10)},
+        CliCase{"CountWithLeadingZeroThatIsNoOctalDigit", {"--step", "1", "--count=08", "7FF7"}, "", 0,
+                "7FF7\t15/2039\t15/7/247\t7FF7\n7FF8\t15/2040\t15/7/248\t7FF8\n7FF9\t15/2041\t15/7/249\t7FF9\n"
+                "7FFA\t15/2042\t15/7/250\t7FFA\n7FFB\t15/2043\t15/7/251\t7FFB\n7FFC\t15/2044\t15/7/252\t7FFC\n"
+                "7FFD\t15/2045\t15/7/253\t7FFD\n7FFE\t15/2046\t15/7/254\t7FFE\n7FFF\t15/2047\t15/7/255\t7FFF\n"},
+        CliCase{"CountZero", {"--step", "1", "--count", "0", "1"}, "", 0, "0001\t0/1\t0/0/1\t1\n"}),
     [](const testing::TestParamInfo<CliCase>& info) { return info.param.name; });
 
 TEST(CliJsonTest, EachRecordHasExactlyTheDocumentedKeys) {
-    const auto result = RunCli({"--json", "--", "1/2/3", "8000", "1/x", "A\"B\\C\t", "-1/5"});
+    const auto result = RunCli({"--json", "--step", "x", "--", "1/2/3", "8000", "1/x", "A\"B\\C\t", "-1/5", "\xFF"});
     EXPECT_EQ(result.status, 1);
     const auto records = JsonLines(result.out);
-    ASSERT_EQ(records.size(), 5u);
+    ASSERT_EQ(records.size(), 12u);
     for (const auto& record : records) {
         std::vector<std::string> keys;
         for (const auto& item : record.items()) keys.push_back(item.key());
@@ -85,13 +163,18 @@ TEST(CliJsonTest, EachRecordHasExactlyTheDocumentedKeys) {
     }
     EXPECT_EQ(records[0], nlohmann::json::parse(R"({"input":"1/2/3","notation":"3-level","outcome":"shown",
         "hex":"0A03","two_level":"1/515","three_level":"1/2/3","message":"1/2/3"})"));
-    EXPECT_EQ(records[1], nlohmann::json::parse(R"({"input":"8000","notation":"invalid","outcome":"refused",
-        "hex":"ungültig","two_level":"ungültig","three_level":"ungültig","message":"8000 ist ungültig"})"));
-    EXPECT_EQ(records[2], nlohmann::json::parse(R"({"input":"1/x","notation":"2-level","outcome":"unchanged",
+    EXPECT_EQ(records[1], nlohmann::json::parse(R"({"input":"0A03","notation":"hex","outcome":"not-stepped",
         "hex":null,"two_level":null,"three_level":null,"message":null})"));
-    EXPECT_EQ(records[3]["input"], "A\"B\\C\t");
-    EXPECT_EQ(records[3]["message"], "A\"B\\C\t ist ungültig");
-    EXPECT_EQ(records[4]["hex"], "FFFFF805");
+    EXPECT_EQ(records[2], nlohmann::json::parse(R"({"input":"8000","notation":"invalid","outcome":"refused",
+        "hex":"ungültig","two_level":"ungültig","three_level":"ungültig","message":"8000 ist ungültig"})"));
+    EXPECT_EQ(records[4], nlohmann::json::parse(R"({"input":"1/x","notation":"2-level","outcome":"unchanged",
+        "hex":null,"two_level":null,"three_level":null,"message":null})"));
+    EXPECT_EQ(records[6]["input"], "A\"B\\C\t");
+    EXPECT_EQ(records[6]["message"], "A\"B\\C\t ist ungültig");
+    EXPECT_EQ(records[8]["hex"], "FFFFF805");
+    EXPECT_EQ(records[10], nlohmann::json::parse(R"({"input":"\ufffd","notation":"invalid","outcome":"not-utf-8",
+        "hex":null,"two_level":null,"three_level":null,"message":"argument 6: not valid UTF-8"})"));
+    EXPECT_EQ(records[11]["outcome"], "not-stepped");
 }
 
 TEST(CliJsonTest, StepRecordsFollowTheirRecordInOrder) {
@@ -103,27 +186,120 @@ TEST(CliJsonTest, StepRecordsFollowTheirRecordInOrder) {
     EXPECT_EQ(records[2]["outcome"], "refused");
 }
 
-TEST(CliInputTest, InvalidUtf8LineIsReportedAndTheOthersStillConverted) {
+// Every control character, alone and inside an address text, must come out
+// escaped: a raw one makes the line no JSON at all.
+TEST(CliJsonTest, EveryControlCharacterEscaped) {
+    std::string input;
+    for (int c = 1; c < 0x20; ++c) {
+        if (c == '\n') continue;
+        input += std::string(1, static_cast<char>(c)) + "\n" + "1" + static_cast<char>(c) + "/2\n";
+    }
+    input += std::string("\0\n\x7F\n", 4);
+    const auto result = RunCli({"--json"}, input);
+    std::vector<std::string> lines;
+    std::istringstream stream(input);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    const auto records = JsonLines(result.out);
+    ASSERT_EQ(records.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        // The one carriage return before a line feed is no part of the line.
+        const std::string text = lines[i].ends_with('\r') ? lines[i].substr(0, lines[i].size() - 1) : lines[i];
+        EXPECT_EQ(records[i]["input"], text) << i;
+    }
+}
+
+TEST(CliInputTest, LineNotUtf8IsReportedAndTheOthersStillConverted) {
     const auto result = RunCli({"--json"}, "1/2/3\n\xFF\xFE\n0a03\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("line 2"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err, "trelo-cli: line 2 is not valid UTF-8\n");
     const auto records = JsonLines(result.out);
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0]["input"], "1/2/3");
-    EXPECT_EQ(records[1]["input"], "0a03");
+    EXPECT_EQ(records[1]["outcome"], "not-utf-8");
+    EXPECT_EQ(records[1]["input"], "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(records[2]["input"], "0a03");
 }
 
 TEST(CliInputTest, LongLineIsKeptWhole) {
-    const std::string line = std::string(300000, ' ') + "1/2";
-    const auto records = JsonLines(RunCli({"--json"}, line + "\n").out);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]["input"], line);
-    EXPECT_EQ(records[0]["hex"], "0802");
+    // The last one is escaped in pieces, none of which may cut an "ä" in two.
+    for (const std::string& line :
+         {kLongBlanks + "1/2", "\x01" + kLongBlanks + "\xC3\xA4\"", std::string("\"") + Repeat("ä", 150000)}) {
+        const auto records = JsonLines(RunCli({"--json"}, line + "\n").out);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_TRUE(records[0]["input"] == line);
+        EXPECT_TRUE(records[0]["message"] == (records[0]["outcome"] == "shown" ? line : line + " ist ungültig"));
+    }
+}
+
+// A run whose output or input fails says what failed on one line of standard
+// error and exits with 2, never with the status of a converted run.
+struct IoFailureCase {
+    std::string name;
+    std::vector<std::string> arguments;
+    ProcessSetup setup;
+    std::string message;
+};
+
+void PrintTo(const IoFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class CliIoFailureTest : public testing::TestWithParam<IoFailureCase> {};
+
+TEST_P(CliIoFailureTest, ExitsWithTwoAndSaysWhatFailed) {
+    const auto result = RunCli(GetParam().arguments, GetParam().setup);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, GetParam().message);
+}
+
+ProcessSetup WithOutput(OutputTarget target, std::string input = {}) {
+    ProcessSetup setup{std::move(input)};
+    setup.outputTarget = target;
+    return setup;
+}
+
+ProcessSetup WithInput(InputSource source) {
+    ProcessSetup setup;
+    setup.inputSource = source;
+    return setup;
+}
+
+const std::string kFull = "trelo-cli: cannot write standard output: No space left on device\n";
+const std::string kClosed = "trelo-cli: cannot write standard output: Bad file descriptor\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliIoFailureTest,
+    testing::Values(
+        IoFailureCase{"TableToFullDevice", {"1/2/3"}, WithOutput(OutputTarget::FullDevice), kFull},
+        IoFailureCase{"JsonToFullDevice", {"--json", "1/2/3"}, WithOutput(OutputTarget::FullDevice), kFull},
+        IoFailureCase{"HelpToFullDevice", {"--help"}, WithOutput(OutputTarget::FullDevice), kFull},
+        IoFailureCase{"VersionToFullDevice", {"--version"}, WithOutput(OutputTarget::FullDevice), kFull},
+        IoFailureCase{"RefusedTextToFullDevice", {"8000"}, WithOutput(OutputTarget::FullDevice), kFull},
+        IoFailureCase{"ManyLinesToFullDevice", {}, WithOutput(OutputTarget::FullDevice, Repeat("1/2/3\n", 100000)),
+                      kFull},
+        IoFailureCase{"OutputClosed", {"1/2/3"}, WithOutput(OutputTarget::Closed), kClosed},
+        IoFailureCase{"HelpToClosedOutput", {"--help"}, WithOutput(OutputTarget::Closed), kClosed},
+        IoFailureCase{"InputIsADirectory", {}, WithInput(InputSource::Directory),
+                      "trelo-cli: cannot read standard input: Is a directory\n"},
+        IoFailureCase{"InputClosed", {}, WithInput(InputSource::Closed),
+                      "trelo-cli: cannot read standard input: Bad file descriptor\n"}),
+    [](const testing::TestParamInfo<IoFailureCase>& info) { return info.param.name; });
+
+// A reader that stops early, as head does, ends the run as the shell expects:
+// by SIGPIPE, or where that is ignored with status 2; never with a message.
+TEST(CliBrokenPipeTest, EndsQuietly) {
+    const auto killed = RunCli({"1/2/3"}, WithOutput(OutputTarget::BrokenPipe));
+    EXPECT_EQ(killed.signal, SIGPIPE);
+    EXPECT_EQ(killed.err, "");
+    ProcessSetup ignoring = WithOutput(OutputTarget::BrokenPipe, Repeat("1/2/3\n", 100000));
+    ignoring.ignoreBrokenPipe = true;
+    const auto ended = RunCli({}, ignoring);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.err, "");
 }
 
 struct UsageCase {
     std::string name;
     std::vector<std::string> arguments;
+    std::string quoted;  // what the message must quote of the arguments
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
@@ -136,14 +312,34 @@ TEST_P(CliUsageErrorTest, ExitsWithTwoAndOneLineOnStderr) {
     EXPECT_TRUE(result.out.empty());
     ASSERT_FALSE(result.err.empty());
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_NE(result.err.find(GetParam().quoted), std::string::npos) << result.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, CliUsageErrorTest,
-                         testing::Values(UsageCase{"UnknownOption", {"--frobnicate"}},
-                                         UsageCase{"CountWithoutStep", {"--count", "3", "1/2"}},
-                                         UsageCase{"CountNotANumber", {"--step", "1", "--count", "many"}},
-                                         UsageCase{"StepWithoutWidth", {"--step"}}),
-                         [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CliUsageErrorTest,
+    testing::Values(UsageCase{"UnknownOption", {"--frobnicate"}, "--frobnicate"},
+                    UsageCase{"CountWithoutStep", {"--count", "3", "1/2"}, "--step"},
+                    UsageCase{"CountNotANumber", {"--step", "1", "--count", "many"}, "\"many\""},
+                    UsageCase{"CountNegative", {"--step", "1", "--count", "-1", "0"}, "\"-1\""},
+                    UsageCase{"CountNegativeFive", {"--step", "1", "--count", "-5", "0"}, "\"-5\""},
+                    UsageCase{"CountNegativeHex", {"--step", "1", "--count", "-0x1", "0"}, "\"-0x1\""},
+                    UsageCase{"CountHex", {"--step", "1", "--count", "0x10", "0"}, "\"0x10\""},
+                    UsageCase{"CountWithExponent", {"--step", "1", "--count", "1e23", "0"}, "\"1e23\""},
+                    UsageCase{"CountTwoToTheSixtyFour", {"--step", "1", "--count", "18446744073709551616", "0"},
+                              "\"18446744073709551616\""},
+                    UsageCase{"CountAboveTheLimit", {"--step", "1", "--count", "1000001", "0"}, "\"1000001\""},
+                    UsageCase{"CountWithPlusSign", {"--step", "1", "--count", "+3", "0"}, "\"+3\""},
+                    UsageCase{"CountEmpty", {"--step", "1", "--count", "", "0"}, "\"\""},
+                    UsageCase{"CountEmptyAfterEqualsSign", {"--step", "1", "--count=", "0"}, "\"\""},
+                    UsageCase{"CountTakesTheNextArgumentEvenAnOption", {"--count", "--step", "1", "0"}, "\"--step\""},
+                    UsageCase{"StepWithoutWidth", {"--step"}, "--step"},
+                    UsageCase{"CountWithoutValue", {"--step", "1", "--count"}, "--count"},
+                    UsageCase{"StepTwice", {"--step", "1", "--step", "2", "0"}, "--step"},
+                    UsageCase{"FlagWithValue", {"--json=0", "1/2/3"}, "--json=0"},
+                    UsageCase{"FlagWithEmptyValue", {"--json=", "1/2/3"}, "--json="},
+                    UsageCase{"HelpWithValue", {"--help=x"}, "--help=x"},
+                    UsageCase{"VersionWithValue", {"--version=x"}, "--version=x"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST(CliInfoTest, VersionAndHelp) {
     const auto version = RunCli({"--version"});
@@ -151,7 +347,8 @@ TEST(CliInfoTest, VersionAndHelp) {
     EXPECT_EQ(version.out, "1.6\n");
     const auto help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* section : {"NOTATIONS", "OUTPUT", "EXAMPLES", "EXIT STATUS", "--json", "--step"}) {
+    for (const char* section : {"NOTATIONS", "OUTPUT", "EXAMPLES", "EXIT STATUS", "--json", "--step", "\\xNN",
+                                "not-stepped", "not-utf-8", "byte-order mark", "2  usage error"}) {
         EXPECT_NE(help.out.find(section), std::string::npos) << section;
     }
 }

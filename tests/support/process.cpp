@@ -1,8 +1,11 @@
 #include "tests/support/process.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,31 +45,73 @@ private:
     int fd_ = -1;
 };
 
+// In the child: makes `fd` refer to `path`, or closes it for an empty path.
+bool Redirect(int fd, const std::string& path, int flags) {
+    if (path.empty()) return ::close(fd) == 0 || errno == EBADF;
+    const int opened = ::open(path.c_str(), flags);
+    if (opened < 0) return false;
+    if (opened == fd) return true;
+    const bool moved = ::dup2(opened, fd) == fd;
+    ::close(opened);
+    return moved;
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& input) {
-    TempFile in(input);
+                         const ProcessSetup& setup) {
+    TempFile in(setup.input);
     TempFile out;
     TempFile err;
+    std::string inputPath;
+    switch (setup.inputSource) {
+        case InputSource::Content: inputPath = in.path(); break;
+        case InputSource::Directory: inputPath = std::filesystem::temp_directory_path().string(); break;
+        case InputSource::Closed: break;
+    }
+    std::string outputPath;
+    switch (setup.outputTarget) {
+        case OutputTarget::File: outputPath = out.path(); break;
+        case OutputTarget::FullDevice: outputPath = "/dev/full"; break;
+        case OutputTarget::Closed:
+        case OutputTarget::BrokenPipe: break;
+    }
+    // The reading end is closed before the child starts, so that its first
+    // write already finds no reader.
+    int pipeEnds[2] = {-1, -1};
+    if (setup.outputTarget == OutputTarget::BrokenPipe) {
+        if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+        ::close(pipeEnds[0]);
+    }
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        if (!std::freopen(in.path().c_str(), "rb", stdin) || !std::freopen(out.path().c_str(), "wb", stdout) ||
-            !std::freopen(err.path().c_str(), "wb", stderr)) {
+        if (!Redirect(STDERR_FILENO, err.path(), O_WRONLY | O_TRUNC) ||
+            !Redirect(STDIN_FILENO, inputPath, O_RDONLY)) {
             ::_exit(127);
         }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
+        if (setup.outputTarget == OutputTarget::BrokenPipe) {
+            if (::dup2(pipeEnds[1], STDOUT_FILENO) != STDOUT_FILENO) ::_exit(127);
+            ::close(pipeEnds[1]);
+        } else if (!Redirect(STDOUT_FILENO, outputPath, O_WRONLY | O_TRUNC)) {
+            ::_exit(127);
+        }
+        std::signal(SIGPIPE, setup.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
     int wstatus = 0;
     ::waitpid(child, &wstatus, 0);
     ProcessResult result;
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
     result.out = out.Read();
     result.err = err.Read();
     return result;

@@ -1,0 +1,30 @@
+#include "cli/output_stream.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace trelo::cli {
+
+int WriteAll(Stream stream, std::string_view bytes) noexcept {
+    const int fd = stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        // A write that takes nothing would loop for ever; no device that
+        // takes nothing has room for the rest either.
+        if (written == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+bool ReaderHasGone(int error) noexcept { return error == EPIPE; }
+
+std::string DescribeError(int error) { return std::strerror(error); }
+
+}  // namespace trelo::cli

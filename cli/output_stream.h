@@ -1,0 +1,26 @@
+// The one place where trelo-cli's bytes leave the process: every record,
+// every help text and every message goes through WriteAll, so that a platform
+// with another way to reach its console changes this file and no other.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trelo::cli {
+
+enum class Stream { Output, Error };
+
+// Writes all of `bytes` to standard output or standard error, in as many
+// system calls as that takes. Returns 0, or the error number of the write
+// that failed (EPIPE when the reading end of a pipe has gone away; with the
+// default action of SIGPIPE the process has then already ended quietly).
+[[nodiscard]] int WriteAll(Stream stream, std::string_view bytes) noexcept;
+
+// True when `error` says that the reader of standard output has gone away,
+// as head does when it has read enough: no failure worth a message.
+[[nodiscard]] bool ReaderHasGone(int error) noexcept;
+
+// The system's words for an error number, for messages.
+[[nodiscard]] std::string DescribeError(int error);
+
+}  // namespace trelo::cli
