@@ -230,6 +230,29 @@ void RecordPrinter::PrintTableLine(const Record& record) {
 void RecordPrinter::PrintJsonObject(const Record& record) {
     const bool plain = record.utf8 && IsPlainJson(record.input);
     const bool showsFields = ShowsFields(record.outcome);
+    // Keys, quotes and the names of notation and outcome around the texts.
+    constexpr std::size_t kJsonFrame = 160;
+    if (plain && showsFields && 5 * DisplayTextBound(record.input) + kJsonFrame <= kRecordRoom) {
+        // The whole object in one go, as for a plain table line.
+        char* out = Room(5 * DisplayTextBound(record.input) + kJsonFrame);
+        const auto copy = [&out](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
+        copy("{\"input\":\"");
+        copy(record.input);
+        copy("\",\"notation\":\"");
+        copy(NotationName(record.evaluation.notation));
+        copy("\",\"outcome\":\"");
+        copy(OutcomeName(record.outcome));
+        for (const auto& [key, field] : {std::pair{"\",\"hex\":\"", DisplayField::Hex},
+                                         std::pair{"\",\"two_level\":\"", DisplayField::TwoLevel},
+                                         std::pair{"\",\"three_level\":\"", DisplayField::ThreeLevel},
+                                         std::pair{"\",\"message\":\"", DisplayField::Message}}) {
+            copy(key);
+            out += WriteDisplayText(out, field, record.input, record.evaluation);
+        }
+        copy("\"}\n");
+        Commit(out);
+        return;
+    }
     Put("{\"input\":");
     PutJsonString(record.input, plain);
     Put(",\"notation\":\"");
