@@ -5,6 +5,12 @@
 # plus 16 MiB.
 #   bench/cli_bench.sh [build folder]
 set -euo pipefail
+for tool in hyperfine /usr/bin/time; do
+    if ! command -v "$tool" >/dev/null; then
+        sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q hyperfine time >/dev/null
+    fi
+done
 BUILD=${1:-build}
 CLI=$(realpath "$BUILD/cli/trelo-cli")
 INPUT=$(mktemp --suffix=.txt)
@@ -17,11 +23,18 @@ peak_kib() {
     { /usr/bin/time -v "$@" >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident set size/ {print $2}'
 }
 
-hyperfine --warmup 3 --runs 20 \
+RESULTS=$(mktemp --suffix=.json)
+trap 'rm -f "$INPUT" "$LONG_LINE" "$RESULTS"' EXIT
+hyperfine --warmup 3 --runs 20 --export-json "$RESULTS" \
     --command-name "trelo-cli (table)" "$CLI <$INPUT >/dev/null" \
     --command-name "trelo-cli --json" "$CLI --json <$INPUT >/dev/null"
+python3 -c '
+import json, sys
+table, json_lines = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
+print(f"--json takes {json_lines / table:.2f} times the table time (medians; budget: at most 2.5)")
+' "$RESULTS"
 for format in "" "--json"; do
-    echo "peak memory trelo-cli ${format:-(table)}: $(peak_kib "$CLI" $format <"$INPUT") KiB"
+    echo "peak memory trelo-cli ${format:-(table)}: $(peak_kib "$CLI" $format <"$INPUT") KiB (budget 10240 KiB)"
 done
 
 # Blanks before the 2-level address 1/2: a valid address whose 2-level,
