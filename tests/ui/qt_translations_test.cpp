@@ -40,7 +40,7 @@ private slots:
         field.setText(QStringLiteral("1/2/3"));
         field.selectAll();
         const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
-        QHash<QString, QString> shortcutOf;
+        QMap<QString, QString> shortcutOf;
         for (const QAction* action : menu->actions()) {
             if (action->isSeparator()) continue;
             const ShownText shown = Shown(action->text());
