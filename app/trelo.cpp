@@ -12,6 +12,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "app/display_platform.h"
 #include "app/unit1.h"
 #include "ui/error_box.h"
 #include "ui/haupt.h"
@@ -62,6 +63,7 @@ public:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    trelo::app::ChooseDisplayPlatform(argc, argv);
     Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("trelo"));
     QApplication::setApplicationVersion(QStringLiteral(TRELO_VERSION));

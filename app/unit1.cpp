@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/frame_extents.h"
+#include "ui/designed_metrics.h"
 #include "ui/raised_panel.h"
 
 namespace trelo::app {
@@ -32,7 +34,10 @@ TForm1::TForm1(QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("TRELO  1.6"));
     setModal(true);
-    setFixedSize(kClientWidth, kClientHeight);
+    // The picture is drawn at its natural size whatever the scale, so that
+    // more or less of it shows.
+    const double scale = ui::LayoutScale(logicalDpiY());
+    setFixedSize(ui::Scaled(kClientWidth, scale), ui::Scaled(kClientHeight, scale));
 
     Panel2 = ui::CreateRaisedPanel(this);
 
@@ -42,7 +47,7 @@ TForm1::TForm1(QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(QStringLiteral(":/trelo/splash.jpg")));
-    Image1->setGeometry(1, 1, kClientWidth - 2, kClientHeight - 2);
+    Image1->setGeometry(1, 1, width() - 2, height() - 2);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -61,14 +66,21 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-    // Centred on the primary screen the first time, never off its top-left edge.
+    // Centred on the primary screen the first time by its outer size, title
+    // bar and border included, never off the screen's top-left edge. The
+    // window exists but is not mapped yet, so the window manager is asked
+    // now how wide its frame will be.
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen && windowHandle()) {
+            const QMargins frame = RequestFrameExtents(*windowHandle()).value_or(QMargins());
+            const QSize outer = size().grownBy(frame);
             const QRect area = screen->geometry();
-            const QSize outer = frameGeometry().size().expandedTo(size());
-            move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                 area.top() + std::max(0, (area.height() - outer.height()) / 2));
+            // A position given now is the client area's, and the window
+            // manager keeps the client area where it is asked to be.
+            move(area.left() + std::max(0, (area.width() - outer.width()) / 2) + frame.left(),
+                 area.top() + std::max(0, (area.height() - outer.height()) / 2) + frame.top());
         }
     }
     QDialog::showEvent(event);
