@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "app/frame_extents.h"
 #include "ui/designed_metrics.h"
+#include "ui/frame_extents.h"
 #include "ui/raised_panel.h"
 
 namespace trelo::app {
@@ -74,7 +74,7 @@ void TForm1::showEvent(QShowEvent* event) {
         centred_ = true;
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen && windowHandle()) {
-            const QMargins frame = RequestFrameExtents(*windowHandle()).value_or(QMargins());
+            const QMargins frame = ui::RequestFrameExtents(*windowHandle()).value_or(QMargins());
             const QSize outer = size().grownBy(frame);
             const QRect area = screen->geometry();
             // A position given now is the client area's, and the window

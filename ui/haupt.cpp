@@ -19,6 +19,7 @@
 #include "conversion/evaluation.h"
 #include "ui/designed_metrics.h"
 #include "ui/error_box.h"
+#include "ui/frame_extents.h"
 #include "ui/message_label.h"
 #include "ui/raised_panel.h"
 #include "ui/shortcut_dispatch.h"
@@ -58,8 +59,6 @@ TF_haupt::TF_haupt(std::unique_ptr<Clipboard> clipboard, QWidget* parent)
     setWindowTitle(QStringLiteral("TRELO"));
     CreateControls();
     CreateMenu();
-    // Before the window exists, a position is that of its outer frame.
-    move(kFramePosition);
     e_3->setFocus(Qt::OtherFocusReason);
     qApp->installEventFilter(new ShortcutDispatch(this));
 }
@@ -252,9 +251,12 @@ void TF_haupt::showEvent(QShowEvent* event) {
         laidOut_ = true;
         LayOut();
         // The frame, not the client area, goes to the designed place, so that
-        // the title bar is on screen. The window exists but is not mapped yet:
-        // the window manager is asked for this place as it maps it.
-        if (QWindow* window = windowHandle()) window->setFramePosition(kFramePosition);
+        // the title bar is on screen. The window exists but is not mapped yet,
+        // so the window manager is asked now how wide its frame will be; it
+        // keeps the client area where it is asked to be.
+        const QMargins frame =
+            windowHandle() ? RequestFrameExtents(*windowHandle()).value_or(QMargins()) : QMargins();
+        move(kFramePosition + QPoint(frame.left(), frame.top()));
     }
     QWidget::showEvent(event);
 }

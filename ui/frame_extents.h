@@ -8,7 +8,7 @@
 
 class QWindow;
 
-namespace trelo::app {
+namespace trelo::ui {
 
 // Asks an X11 window manager for its estimate of the frame that it will put
 // around `window`, created but not yet mapped (EWMH's
@@ -16,4 +16,4 @@ namespace trelo::app {
 // window manager offers the estimate, or none answers within a short wait.
 [[nodiscard]] std::optional<QMargins> RequestFrameExtents(const QWindow& window);
 
-}  // namespace trelo::app
+}  // namespace trelo::ui

@@ -1,4 +1,4 @@
-#include "app/frame_extents.h"
+#include "ui/frame_extents.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -13,7 +13,7 @@
 #include <xcb/xcb.h>
 #endif
 
-namespace trelo::app {
+namespace trelo::ui {
 
 #ifdef TRELO_X11
 namespace {
@@ -108,4 +108,4 @@ std::optional<QMargins> RequestFrameExtents(const QWindow& window) {
 std::optional<QMargins> RequestFrameExtents(const QWindow&) { return std::nullopt; }
 #endif
 
-}  // namespace trelo::app
+}  // namespace trelo::ui
