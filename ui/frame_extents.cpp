@@ -77,9 +77,12 @@ std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t w
 }  // namespace
 
 std::optional<QMargins> RequestFrameExtents(const QWindow& window) {
+    // Other platforms may offer the interface too (offscreen does), without
+    // a connection behind it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !window.handle()) return std::nullopt;
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !window.handle()) return std::nullopt;
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection) return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const Atoms atoms = InternAtoms(connection);
