@@ -11,10 +11,11 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
                 libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2)
 # What the tests need besides: a private X server with two window managers
 # (xfwm4 with its settings daemon on a D-Bus session), the resolution set
-# with xrdb, a Wayland compositor with Xwayland, keyboard and clipboard tools,
+# with xrdb, a Wayland compositor with Xwayland and Qt's Wayland backend
+# (which the program must not pick there), keyboard and clipboard tools,
 # screenshots, the desktop-file validators, the Debian packager, and clang
 # with its sanitizer and fuzzer runtimes.
-TEST_PACKAGES=(xvfb openbox xfwm4 xfconf dbus x11-xserver-utils mutter xwayland xdotool xclip wmctrl x11-utils
+TEST_PACKAGES=(xvfb openbox xfwm4 xfconf dbus x11-xserver-utils mutter xwayland qt6-wayland xdotool xclip wmctrl x11-utils
                imagemagick desktop-file-utils appstream dpkg-dev clang libclang-rt-14-dev)
 
 install_packages() {
