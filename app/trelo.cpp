@@ -70,15 +70,21 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral("org.trelo.Trelo"));
     QApplication::setWindowIcon(ApplicationIcon());
 
-    std::unique_ptr<trelo::ui::TF_haupt> mainWindow;
+    // The splash comes first and is put on screen before the main window is
+    // built: building the main window's fields loads the system's fonts,
+    // which would otherwise hold the splash up. The main window opens it
+    // modally as it is shown, as before.
     std::unique_ptr<trelo::app::TForm1> splash;
+    std::unique_ptr<trelo::ui::TF_haupt> mainWindow;
     try {
-        mainWindow = std::make_unique<trelo::ui::TF_haupt>();
-        trelo::ui::F_haupt = mainWindow.get();
         splash = std::make_unique<trelo::app::TForm1>();
         trelo::app::Form1 = splash.get();
+        splash->PutOnScreen();
+        mainWindow = std::make_unique<trelo::ui::TF_haupt>();
+        trelo::ui::F_haupt = mainWindow.get();
         mainWindow->setSplash(splash.get());
     } catch (const std::exception& error) {
+        if (splash) splash->hide();
         ShowFatalError(error);
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "app/unit1.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,6 +9,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <stdexcept>
 
@@ -23,6 +26,7 @@ namespace {
 constexpr int kClientWidth = 569;
 constexpr int kClientHeight = 417;
 constexpr int kIntervalMilliseconds = 3000;
+constexpr int kDrawnWithinMilliseconds = 500;
 
 // Set only by the tests, to make start-up fail the way a refused timer would.
 bool TimerRefusedForTest() { return qEnvironmentVariableIsSet("TRELO_TEST_REFUSE_TIMER"); }
@@ -58,6 +62,17 @@ TForm1::TForm1(QWidget* parent)
 }
 
 void TForm1::Timer1Timer() { close(); }
+
+void TForm1::PutOnScreen() {
+    show();
+    // The first expose draws the picture. A window system that never exposes
+    // the window (it may be minimised) is not waited for long.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kDrawnWithinMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+}
 
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // The splash has no cancel button: Escape does not close it.
