@@ -72,8 +72,8 @@ int main(int argc, char* argv[]) {
 
     // The splash comes first and is put on screen before the main window is
     // built: building the main window's fields loads the system's fonts,
-    // which would otherwise hold the splash up. The main window opens it
-    // modally as it is shown, as before.
+    // which would otherwise hold the splash up. The main window's show event
+    // then opens it modally.
     std::unique_ptr<trelo::app::TForm1> splash;
     std::unique_ptr<trelo::ui::TF_haupt> mainWindow;
     try {

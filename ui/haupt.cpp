@@ -59,6 +59,7 @@ TF_haupt::TF_haupt(std::unique_ptr<Clipboard> clipboard, QWidget* parent)
     setWindowTitle(QStringLiteral("TRELO"));
     CreateControls();
     CreateMenu();
+    LayOut();
     e_3->setFocus(Qt::OtherFocusReason);
     qApp->installEventFilter(new ShortcutDispatch(this));
 }
@@ -245,15 +246,12 @@ void TF_haupt::showEvent(QShowEvent* event) {
     // Qt sends the show event before the window is put on screen. A restore
     // from the taskbar comes from the window system and opens nothing.
     if (!event->spontaneous()) FormShow();
-    // Laid out only now: measuring the captions loads the system's fonts,
-    // which would otherwise hold up the splash.
-    if (!laidOut_) {
-        laidOut_ = true;
-        LayOut();
-        // The frame, not the client area, goes to the designed place, so that
-        // the title bar is on screen. The window exists but is not mapped yet,
-        // so the window manager is asked now how wide its frame will be; it
-        // keeps the client area where it is asked to be.
+    // The frame, not the client area, goes to the designed place, so that the
+    // title bar is on screen. The window exists but is not mapped yet, so the
+    // window manager is asked now how wide its frame will be; it keeps the
+    // client area where it is asked to be.
+    if (!placed_) {
+        placed_ = true;
         const QMargins frame =
             windowHandle() ? RequestFrameExtents(*windowHandle()).value_or(QMargins()) : QMargins();
         move(kFramePosition + QPoint(frame.left(), frame.top()));

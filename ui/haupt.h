@@ -112,7 +112,7 @@ private:
 
     std::unique_ptr<Clipboard> clipboard_;
     QDialog* splash_ = nullptr;
-    bool laidOut_ = false;
+    bool placed_ = false;
     QHash<QAction*, void (TF_haupt::*)()> onClick_;
     QString PastedText;
 };
