@@ -20,9 +20,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A window manager answers within a few milliseconds; one that has not
-// answered by then is not waited for any longer than this.
-constexpr auto kPatience = 100ms;
+// A window manager answers within a few milliseconds, on a busy machine in
+// some tens; one that has not answered by then is not waited for any longer.
+constexpr auto kPatience = 500ms;
 
 template <typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
