@@ -1,8 +1,6 @@
 #include "app/display_platform.h"
 
-#include <QByteArray>
 #include <QtGlobal>
-#include <cstring>
 #include <string_view>
 
 namespace trelo::app {
