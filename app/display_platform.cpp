@@ -1,5 +1,6 @@
 #include "app/display_platform.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 #include <string_view>
 
