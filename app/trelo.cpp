@@ -12,6 +12,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "app/display_platform.h"
 #include "app/unit1.h"
 #include "ui/error_box.h"
 #include "trelo/version.h"
@@ -64,6 +65,7 @@ public:
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    trelo::app::ChooseDisplayPlatform(argc, argv);
     Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("trelo"));
     QApplication::setApplicationVersion(QStringLiteral(TRELO_VERSION));
@@ -74,15 +76,21 @@ int main(int argc, char* argv[]) {
         qWarning("trelo: Qt's German translations (qtbase_de.qm) are missing; Qt's own texts stay English");
     }
 
-    std::unique_ptr<trelo::ui::TF_haupt> mainWindow;
+    // The splash comes first and is put on screen before the main window is
+    // built: building the main window's fields loads the system's fonts,
+    // which would otherwise hold the splash up. The main window's show event
+    // then opens it modally.
     std::unique_ptr<trelo::app::TForm1> splash;
+    std::unique_ptr<trelo::ui::TF_haupt> mainWindow;
     try {
-        mainWindow = std::make_unique<trelo::ui::TF_haupt>();
-        trelo::ui::F_haupt = mainWindow.get();
         splash = std::make_unique<trelo::app::TForm1>();
         trelo::app::Form1 = splash.get();
+        splash->PutOnScreen();
+        mainWindow = std::make_unique<trelo::ui::TF_haupt>();
+        trelo::ui::F_haupt = mainWindow.get();
         mainWindow->setSplash(splash.get());
     } catch (const std::exception& error) {
+        if (splash) splash->hide();
         ShowFatalError(error);
         return 1;
     }

@@ -1,5 +1,7 @@
 #include "app/unit1.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,10 +9,13 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <stdexcept>
 
 #include "trelo/version.h"
+#include "ui/designed_metrics.h"
+#include "ui/frame_extents.h"
 #include "ui/raised_panel.h"
 
 namespace trelo::app {
@@ -22,6 +27,7 @@ namespace {
 constexpr int kClientWidth = 569;
 constexpr int kClientHeight = 417;
 constexpr int kIntervalMilliseconds = 3000;
+constexpr int kDrawnWithinMilliseconds = 500;
 
 // Set only by the tests, to make start-up fail the way a refused timer would.
 bool TimerRefusedForTest() { return qEnvironmentVariableIsSet("TRELO_TEST_REFUSE_TIMER"); }
@@ -33,7 +39,10 @@ TForm1::TForm1(QWidget* parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(TRELO_SPLASH_CAPTION));
     setModal(true);
-    setFixedSize(kClientWidth, kClientHeight);
+    // The picture is drawn at its natural size whatever the scale, so that
+    // more or less of it shows.
+    const double scale = ui::LayoutScale(logicalDpiY());
+    setFixedSize(ui::Scaled(kClientWidth, scale), ui::Scaled(kClientHeight, scale));
 
     Panel2 = ui::CreateRaisedPanel(this);
 
@@ -43,7 +52,7 @@ TForm1::TForm1(QWidget* parent)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(QStringLiteral(":/trelo/splash.jpg")));
-    Image1->setGeometry(1, 1, kClientWidth - 2, kClientHeight - 2);
+    Image1->setGeometry(1, 1, width() - 2, height() - 2);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -55,6 +64,17 @@ TForm1::TForm1(QWidget* parent)
 
 void TForm1::Timer1Timer() { close(); }
 
+void TForm1::PutOnScreen() {
+    show();
+    // The first expose draws the picture. A window system that never exposes
+    // the window (it may be minimised) is not waited for long.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < kDrawnWithinMilliseconds) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+}
+
 void TForm1::keyPressEvent(QKeyEvent* event) {
     // The splash has no cancel button: Escape does not close it.
     if (event->key() == Qt::Key_Escape) return;
@@ -62,14 +82,21 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-    // Centred on the primary screen the first time, never off its top-left edge.
+    // Centred on the primary screen the first time by its outer size, title
+    // bar and border included, never off the screen's top-left edge. The
+    // window exists but is not mapped yet, so the window manager is asked
+    // now how wide its frame will be.
     if (!centred_) {
         centred_ = true;
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen && windowHandle()) {
+            const QMargins frame = ui::RequestFrameExtents(*windowHandle()).value_or(QMargins());
+            const QSize outer = size().grownBy(frame);
             const QRect area = screen->geometry();
-            const QSize outer = frameGeometry().size().expandedTo(size());
-            move(area.left() + std::max(0, (area.width() - outer.width()) / 2),
-                 area.top() + std::max(0, (area.height() - outer.height()) / 2));
+            // A position given now is the client area's, and the window
+            // manager keeps the client area where it is asked to be.
+            move(area.left() + std::max(0, (area.width() - outer.width()) / 2) + frame.left(),
+                 area.top() + std::max(0, (area.height() - outer.height()) / 2) + frame.top());
         }
     }
     QDialog::showEvent(event);

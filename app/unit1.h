@@ -22,6 +22,10 @@ public:
     QLabel* Image1;
     QTimer* Timer1;
 
+    // Shows the splash and waits until it is drawn on screen, without taking
+    // the user's input, which waits for the modal loop that follows.
+    void PutOnScreen();
+
 public slots:
     // Asks the splash to close; later ticks find it closed and change nothing.
     void Timer1Timer();

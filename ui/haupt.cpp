@@ -11,13 +11,17 @@
 #include <QMenu>
 
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <optional>
 
 #include "conversion/evaluation.h"
+#include "ui/designed_metrics.h"
 #include "ui/error_box.h"
+#include "ui/frame_extents.h"
 #include "ui/message_label.h"
 #include "ui/raised_panel.h"
 #include "ui/shortcut_dispatch.h"
@@ -41,10 +45,10 @@ struct Place {
     int height;
 };
 
-constexpr int kDesignedTextHeight = 13;
 constexpr int kClientWidth = 316;
 constexpr int kClientHeight = 114;
-constexpr int kButtonFontPixels = 19;
+// Where the window's outer frame stands, title bar and border included.
+constexpr QPoint kFramePosition(1, 2);
 
 }  // namespace
 
@@ -57,7 +61,7 @@ TF_haupt::TF_haupt(std::unique_ptr<Clipboard> clipboard, QWidget* parent)
     setWindowTitle(QStringLiteral("TRELO"));
     CreateControls();
     CreateMenu();
-    move(1, 2);
+    LayOut();
     e_3->setFocus(Qt::OtherFocusReason);
     qApp->installEventFilter(new ShortcutDispatch(MainMenu1.get(), this));
 }
@@ -163,20 +167,15 @@ void TF_haupt::CreateMenu() {
 }
 
 void TF_haupt::LayOut() {
-    // Every size grows by the same factor, so that neither a taller nor a
-    // wider system font than the designed one clips a caption.
-    const QFontMetricsF metrics(font());
-    double scale = std::max(1.0, metrics.height() / kDesignedTextHeight);
-    const std::pair<QLabel*, int> captions[] = {{Label1, 87}, {Label5, 58}, {Label2, 38}, {Label3, 38}, {Label4, 61}};
-    for (const auto& [caption, designedWidth] : captions) {
-        scale = std::max(scale, (metrics.horizontalAdvance(caption->text()) + 1) / designedWidth);
-    }
-    const auto scaled = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
+    const double dpi = logicalDpiY();
+    setFont(DesignedFont(kWindowFontPixels, dpi));
+    const double scale = LayoutScale(dpi);
+    const auto scaled = [scale](int pixels) { return Scaled(pixels, scale); };
     const auto place = [&](QWidget* widget, Place at) {
         widget->setGeometry(scaled(at.left), scaled(at.top), scaled(at.width), scaled(at.height));
     };
 
-    for (const auto& [caption, designedWidth] : captions) caption->adjustSize();
+    for (QLabel* caption : {Label1, Label2, Label3, Label4, Label5}) caption->adjustSize();
     Label1->move(scaled(6), scaled(7));
     Label5->move(scaled(228), scaled(29));
     L_Meldung->move(scaled(110), scaled(7));
@@ -194,11 +193,9 @@ void TF_haupt::LayOut() {
         caption->move(scaled(84) - caption->width(), field->y() + (field->height() - caption->height()) / 2);
     }
 
-    QFont buttonFont = Button2->font();
-    buttonFont.setBold(true);
-    buttonFont.setPixelSize(scaled(kButtonFontPixels));
-    Button2->setFont(buttonFont);
-    Button3->setFont(buttonFont);
+    const QFont signFont = DesignedFont(kButtonFontPixels, dpi, true);
+    Button2->setFont(signFont);
+    Button3->setFont(signFont);
 
     resize(scaled(kClientWidth), scaled(kClientHeight));
 }
@@ -252,11 +249,15 @@ void TF_haupt::showEvent(QShowEvent* event) {
     // Qt sends the show event before the window is put on screen. A restore
     // from the taskbar comes from the window system and opens nothing.
     if (!event->spontaneous()) FormShow();
-    // Laid out only now: measuring the captions loads the system's fonts,
-    // which would otherwise hold up the splash.
-    if (!laidOut_) {
-        laidOut_ = true;
-        LayOut();
+    // The frame, not the client area, goes to the designed place, so that the
+    // title bar is on screen. The window exists but is not mapped yet, so the
+    // window manager is asked now how wide its frame will be; it keeps the
+    // client area where it is asked to be.
+    if (!placed_) {
+        placed_ = true;
+        const QMargins frame =
+            windowHandle() ? RequestFrameExtents(*windowHandle()).value_or(QMargins()) : QMargins();
+        move(kFramePosition + QPoint(frame.left(), frame.top()));
     }
     QWidget::showEvent(event);
 }

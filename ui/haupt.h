@@ -108,7 +108,7 @@ private:
 
     std::unique_ptr<Clipboard> clipboard_;
     QDialog* splash_ = nullptr;
-    bool laidOut_ = false;
+    bool placed_ = false;
     QString PastedText;
 };
 

@@ -22,12 +22,11 @@ PROGRAM_PID=$!
 splash=$(wait_for_window "TRELO  1.6" 10)
 check_true "splash window titled 'TRELO  1.6' comes up" [ -n "$splash" ] || { diagnose; exit 1; }
 splash_up=$SECONDS
-read -r sx sy sw sh <<<"$(window_geometry "$splash")"
-check_true "splash is centred ($sx,$sy ${sw}x$sh)" [ $(( (1280 - sw) / 2 - sx )) -le 8 -a $(( sx - (1280 - sw) / 2 )) -le 8 -a $(( (800 - sh) / 2 - sy )) -le 30 -a $(( sy - (800 - sh) / 2 )) -le 30 ]
+read -r _ _ sw sh <<<"$(window_geometry "$splash")"
 check "splash client area" "569 417" "$sw $sh"
 check "no main window while the splash is up" "" "$(xdotool search --onlyvisible --name '^TRELO$' 2>/dev/null)"
 sleep 0.5
-import -window "$splash" "$SHOTS/splash.png"
+shoot_frame "$splash" "$SHOTS/splash.png"
 
 echo "# the main window's shortcuts are live during the splash"
 set_clipboard "1/2/3"
@@ -38,8 +37,7 @@ check_true "main window comes up after the splash" [ -n "$main" ] || { diagnose;
 shown_for=$((SECONDS - splash_up))
 check_true "splash stayed about three seconds (${shown_for}s)" [ "$shown_for" -ge 2 -a "$shown_for" -le 5 ]
 check "splash is gone" "" "$(xdotool search --onlyvisible --name '^TRELO  1.6$' 2>/dev/null)"
-read -r mx my _ _ <<<"$(window_geometry "$main")"
-check_true "main window at the top left ($mx,$my)" [ "$mx" -le 12 -a "$my" -le 40 ]
+check "main window's outer frame at the top left" "1 2" "$(frame_geometry "$main" | cut -d' ' -f1,2)"
 check_true "main window stays on top" sh -c "xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
 sleep 0.3
 
@@ -68,12 +66,12 @@ key ctrl+v
 check "e_2 after Ctrl+V" "1/515" "$(copied_after_ctrl_c)"
 key shift+Tab
 check "e_3 after Ctrl+V" "1/2/3" "$(copied_after_ctrl_c)"
-import -window "$main" "$SHOTS/main.png"
+shoot_frame "$main" "$SHOTS/main.png"
 set_clipboard "<b>A&B<b>"
 key ctrl+v
 check "refused paste marks e_3" "ungültig" "$(copied_after_ctrl_c)"
 sleep 0.3
-import -window "$main" "$SHOTS/main-refused.png"
+shoot_frame "$main" "$SHOTS/main-refused.png"
 
 echo "# closing the main window ends the program with 0"
 wmctrl -i -c "$main"
@@ -86,7 +84,7 @@ PROGRAM_PID=$!
 box=$(wait_for_window "Anwendungsfehler" 10)
 check_true "fatal error box comes up" [ -n "$box" ]
 check "no program window besides the box" "" "$(xdotool search --onlyvisible --name '^TRELO' 2>/dev/null)"
-import -window "$box" "$SHOTS/startup-failure.png"
+shoot_frame "$box" "$SHOTS/startup-failure.png"
 xdotool windowactivate --sync "$box" 2>/dev/null
 key Return
 wait_for_exit

@@ -1,42 +1,87 @@
-# Sourced by the end-to-end tests: starts a private X server with a small
-# window manager and stops both when the test ends.
-#   start_x_session <width> <height>   exports DISPLAY
+# Sourced by the end-to-end tests: starts a private X server with a window
+# manager and stops both when the test ends.
+#   start_x_session <width> <height> [openbox|xfwm4] [dpi]   exports DISPLAY
+# The resolution (96 dpi unless given) is the Xft.dpi resource, which is what
+# Qt reads on X11.
 set -u
 
 start_x_session() {
     local width=$1 height=$2 display_file
+    X_WINDOW_MANAGER=${3:-openbox}
+    local dpi=${4:-96}
     trap stop_x_session EXIT
-    # The server picks a free display itself and tells which one it took.
+    # The server picks a free display itself and tells which one it took. It
+    # must not reset when its last client leaves: it would forget Xft.dpi.
     display_file=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
     export DISPLAY=":$(head -n 1 "$display_file")"
     rm -f "$display_file"
     xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
-    # The window manager is ready once it publishes its client list; a window
-    # mapped before that would be taken over half-way through its start. It
-    # has been seen, rarely, not to get there: then it is started again.
+    echo "Xft.dpi: $dpi" | xrdb -merge || { echo "xrdb could not set Xft.dpi" >&2; exit 1; }
+    # A window mapped before the window manager is ready would be taken over
+    # half-way through its start. Openbox has been seen, rarely, not to get
+    # there: then it is started again.
     local attempt wm_log
     wm_log=$(mktemp)
     for attempt in 1 2 3; do
-        openbox --sm-disable >"$wm_log" 2>&1 &
-        WM_PID=$!
-        for _ in $(seq 100); do wmctrl -l >/dev/null 2>&1 && break 2; sleep 0.05; done
-        echo "window manager not ready after 5 s (attempt $attempt):" >&2
+        start_window_manager "$wm_log"
+        for _ in $(seq 200); do window_manager_ready && break 2; sleep 0.05; done
+        echo "window manager $X_WINDOW_MANAGER not ready after 10 s (attempt $attempt):" >&2
         cat "$wm_log" >&2
-        kill "$WM_PID" 2>/dev/null
-        wait "$WM_PID" 2>/dev/null
-        WM_PID=
+        stop_window_manager
     done
     rm -f "$wm_log"
-    [ -n "$WM_PID" ] || { echo "the window manager did not start" >&2; exit 1; }
+    [ -n "$WM_PID" ] || { echo "the window manager $X_WINDOW_MANAGER did not start" >&2; exit 1; }
+}
+
+start_window_manager() {
+    local log=$1
+    case $X_WINDOW_MANAGER in
+        openbox)
+            openbox --sm-disable >"$log" 2>&1 &
+            WM_PID=$!
+            ;;
+        xfwm4)
+            # Xfce's window manager reads its settings from xfconfd over a
+            # session bus: a private bus, with the settings daemon started
+            # here so that both can be stopped.
+            local bus xfconfd
+            bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) || { echo "no D-Bus session" >&2; exit 1; }
+            export DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
+            BUS_PID=${bus##*$'\n'}
+            xfconfd=$(ls /usr/lib/*/xfce4/xfconf/xfconfd 2>/dev/null | head -n 1)
+            [ -x "$xfconfd" ] || { echo "xfconfd not found" >&2; exit 1; }
+            NO_AT_BRIDGE=1 "$xfconfd" >"$log" 2>&1 &
+            XFCONFD_PID=$!
+            NO_AT_BRIDGE=1 xfwm4 --compositor=off --sm-client-disable >>"$log" 2>&1 &
+            WM_PID=$!
+            ;;
+        *) echo "unknown window manager: $X_WINDOW_MANAGER" >&2; exit 1 ;;
+    esac
+}
+
+# Openbox is ready once it publishes its client list; xfwm4 publishes that
+# only with the first client, and is ready once it names itself.
+window_manager_ready() {
+    case $X_WINDOW_MANAGER in
+        openbox) wmctrl -l >/dev/null 2>&1 ;;
+        *) wmctrl -m >/dev/null 2>&1 ;;
+    esac
+}
+
+stop_window_manager() {
+    local pid
+    for pid in ${WM_PID:-} ${XFCONFD_PID:-} ${BUS_PID:-}; do kill "$pid" 2>/dev/null; done
+    [ -n "${WM_PID:-}" ] && wait "$WM_PID" 2>/dev/null
+    WM_PID= XFCONFD_PID= BUS_PID=
 }
 
 stop_x_session() {
     [ -n "${PROGRAM_PID:-}" ] && kill "$PROGRAM_PID" 2>/dev/null
     [ -n "${DISPLAY:-}" ] && pkill -f "xclip -display $DISPLAY " 2>/dev/null
-    [ -n "${WM_PID:-}" ] && kill "$WM_PID" 2>/dev/null
+    stop_window_manager
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
     wait 2>/dev/null
     return 0
@@ -54,9 +99,34 @@ wait_for_window() {
     return 1
 }
 
-# Frame-inclusive geometry of a window as "x y width height".
+# The client area of a window (inside the frame) as "x y width height", its
+# position absolute on the screen.
 window_geometry() {
     xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x, y, w, h}'
+}
+
+# The frame that the window manager put around a window, as "left right top
+# bottom"; "0 0 0 0" when it announces none.
+frame_extents() {
+    local extents
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ',')
+    echo "${extents:-0 0 0 0}"
+}
+
+# The window's outer frame, title bar and border included, as "x y width
+# height", absolute on the screen.
+frame_geometry() {
+    local x y w h left right top bottom
+    read -r x y w h <<<"$(window_geometry "$1")"
+    read -r left right top bottom <<<"$(frame_extents "$1")"
+    echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
+}
+
+# A screenshot of the window with its frame, as a person sees it.
+shoot_frame() {
+    local x y w h
+    read -r x y w h <<<"$(frame_geometry "$1")"
+    import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2"
 }
 
 # Waits up to five seconds for the program to end and sets EXIT_STATUS to its
