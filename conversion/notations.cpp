@@ -15,7 +15,7 @@ constexpr std::uint32_t kMiddleWeight = 256;
 // value, or the sub part of a 2-level text.
 ShortText& AppendMiddleAndSub(ShortText& text, std::int32_t belowMain) noexcept {
     const auto weight = static_cast<std::int32_t>(kMiddleWeight);
-    return text.Append("/").AppendDecimal(belowMain / weight).Append("/").AppendDecimal(belowMain % weight);
+    return text.Append('/').AppendDecimal(belowMain / weight).Append('/').AppendDecimal(belowMain % weight);
 }
 
 }  // namespace
@@ -106,14 +106,14 @@ ShortText HexTextOf(std::int32_t value) noexcept {
     std::size_t length = 4;
     while (length < 8 && (pattern >> (4 * length)) != 0) ++length;
     ShortText text;
-    for (std::size_t place = length; place-- > 0;) text.Append(kDigits.substr((pattern >> (4 * place)) & 0xF, 1));
+    for (std::size_t place = length; place-- > 0;) text.Append(kDigits[(pattern >> (4 * place)) & 0xF]);
     return text;
 }
 
 ShortText TwoLevelTextOf(std::int32_t value) noexcept {
     const auto weight = static_cast<std::int32_t>(kMainWeight);
     ShortText text;
-    text.AppendDecimal(value / weight).Append("/").AppendDecimal(value % weight);
+    text.AppendDecimal(value / weight).Append('/').AppendDecimal(value % weight);
     return text;
 }
 

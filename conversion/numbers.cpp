@@ -37,9 +37,9 @@ int HexDigitValue(std::string_view character) noexcept {
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept {
-    const std::size_t start = text.find_first_not_of(' ');
-    if (start == std::string_view::npos) return std::nullopt;
-    std::string_view number = text.substr(start);
+    std::string_view number = text;
+    while (number.starts_with(' ')) number.remove_prefix(1);
+    if (number.empty()) return std::nullopt;
     const bool negative = number.front() == '-';
     if (negative || number.front() == '+') number.remove_prefix(1);
 

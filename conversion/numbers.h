@@ -47,6 +47,10 @@ public:
     static constexpr std::size_t kCapacity = 24;
 
     ShortText& Append(std::string_view text) noexcept;
+    ShortText& Append(char c) noexcept {
+        chars_[size_++] = c;
+        return *this;
+    }
     // The shortest decimal form, "-" before a negative value.
     ShortText& AppendDecimal(std::int32_t value) noexcept;
 
