@@ -11,6 +11,7 @@
 #include "cli/line_reader.h"
 #include "cli/output.h"
 #include "cli/records.h"
+#include "cli/windows_console.h"
 #include "conversion/characters.h"
 
 namespace {
@@ -121,6 +122,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    trelo::cli::UseBinaryStandardStreams();
     CLI::App app{kDescription, "trelo-cli"};
     bool json = false;
     std::optional<std::string> stepWidth;

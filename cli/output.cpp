@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include "cli/windows_console.h"
+
 namespace trelo::cli {
 namespace {
 
@@ -84,8 +86,10 @@ void RecordPrinter::Print(const Record& record) {
 
 void RecordPrinter::Flush() {
     if (used_ == 0) return;
-    std::fwrite(buffer_.data(), 1, used_, stream_);
-    std::fflush(stream_);
+    if (WriteIfConsole(stream_, {buffer_.data(), used_}) == ConsoleWrite::NotAConsole) {
+        std::fwrite(buffer_.data(), 1, used_, stream_);
+        std::fflush(stream_);
+    }
     used_ = 0;
 }
 

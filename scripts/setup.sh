@@ -13,6 +13,9 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 # Debian packager, and clang with its sanitizer and fuzzer runtimes.
 TEST_PACKAGES=(xvfb openbox xdotool xclip wmctrl x11-utils imagemagick desktop-file-utils appstream
                dpkg-dev clang libclang-rt-14-dev)
+# Cross-building for Windows and running the result under Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest
+                  dpkg-dev zip unzip)
 
 install_packages() {
     local missing=() package
