@@ -10,7 +10,7 @@ linux=$2
 [ -f "$exe" ] || { echo "no $exe" >&2; exit 1; }
 [ -x "$linux" ] || { echo "no $linux" >&2; exit 1; }
 command -v wine >/dev/null || { echo "wine is not installed" >&2; exit 1; }
-# Wine hands arguments to the program in the terminal's encoding.
+# Wine hands arguments (and console text) to the program in the terminal's encoding.
 export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -87,8 +87,20 @@ compare "step without width" "$work/empty" --step
 compare "version" "$work/empty" --version
 compare "help" "$work/empty" --help
 
+# In a console (a terminal, which Wine makes the program's console) the text
+# must read as UTF-8: Wine lays out the tabs as blanks, so only the words count.
+console=$(script -qc "wine '$exe' 8000 ä" /dev/null | tr -s ' \t\r' ' ')
+checked=$((checked + 1))
+for expected in "ungültig ungültig ungültig 8000 ist ungültig" "ä ist ungültig"; do
+    if [[ $console != *"$expected"* ]]; then
+        echo "FAIL console: \"$expected\" not shown; the console showed:"
+        printf '%s\n' "$console" | od -c | head -n 12
+        failures=$((failures + 1))
+    fi
+done
+
 if [ "$failures" -gt 0 ]; then
     echo "$failures difference(s) in $checked runs"
     exit 1
 fi
-echo "trelo-cli.exe and trelo-cli gave the same bytes in all $checked runs (98,304 addresses in each notation run)"
+echo "trelo-cli.exe and trelo-cli gave the same results in all $checked checks, among them all 98,304 valid address texts"
