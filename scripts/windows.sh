@@ -5,9 +5,12 @@
 #
 #   scripts/windows.sh          Qt (first time only), both programs, the zip
 #   scripts/windows.sh qt       only Qt for Windows, into its cache folder
-#   scripts/windows.sh cli      only trelo-cli.exe and the conversion tests,
-#                               which need no Qt
+#   scripts/windows.sh test     the tests under Wine: the conversion tests and
+#                               trelo-cli.exe against the Linux trelo-cli;
+#                               with Qt for Windows in its cache also the zip
+#                               and trelo.exe on a private X server
 #
+#   TRELO_LINUX_CLI  the Linux trelo-cli to compare with (default: built here)
 #   TRELO_QT_MINGW   where Qt for Windows lives
 #                    (default ${XDG_CACHE_HOME:-$HOME/.cache}/trelo/qt6-mingw)
 #   QT_BUILD_JOBS    compile jobs for the Qt build (default 2)
@@ -16,6 +19,7 @@
 CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/trelo
 QT_PREFIX=${TRELO_QT_MINGW:-$CACHE/qt6-mingw}
 BUILD_DIR=$ROOT/build-windows
+CLI_BUILD_DIR=$ROOT/build-windows-cli
 DIST_DIR=$ROOT/dist
 VERSION=$(sed -n 's/^project(trelo VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
 ZIP=$DIST_DIR/trelo-$VERSION-windows-x64.zip
@@ -92,7 +96,116 @@ patch_qt_source() {
     :
 }
 
+windows_dll_exists() {
+    local wine_dlls
+    for wine_dlls in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows; do
+        [ -n "$(find "$wine_dlls" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null)" ] && return 0
+    done
+    return 1
+}
+
+# Where a DLL that is not part of Windows comes from: Qt or the MinGW runtime.
+dll_source() {
+    local folder
+    for folder in "$QT_PREFIX/bin" \
+                  "$(dirname "$("$TRIPLET-g++-posix" -print-file-name=libstdc++-6.dll)")" \
+                  "/usr/$TRIPLET/lib"; do
+        [ -f "$folder/$1" ] && { echo "$folder/$1"; return 0; }
+    done
+    return 1
+}
+
+# Copies every DLL that the programs and plugins in $1 need, and the DLLs
+# those need, except Windows' own.
+deploy_dlls() {
+    local stage=$1 file dll source
+    local -A seen=()
+    local queue=()
+    mapfile -t queue < <(find "$stage" -name '*.exe' -o -name '*.dll')
+    while [ ${#queue[@]} -gt 0 ]; do
+        file=${queue[0]}
+        queue=("${queue[@]:1}")
+        for dll in $("$TRIPLET-objdump" -p "$file" | awk '/DLL Name:/ { print $3 }'); do
+            [ -n "${seen[${dll,,}]:-}" ] && continue
+            seen[${dll,,}]=1
+            if source=$(dll_source "$dll"); then
+                cp "$source" "$stage/"
+                queue+=("$stage/$dll")
+            elif ! windows_dll_exists "$dll"; then
+                die "$(basename "$file") needs $dll, which is neither Qt's, MinGW's nor Windows' own"
+            fi
+        done
+    done
+}
+
+build_linux_reference() {
+    [ -n "${TRELO_LINUX_CLI:-}" ] && return 0
+    log "trelo-cli for Linux, to compare with"
+    cmake -S "$ROOT" -B "$ROOT/build-linux-cli" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELO_BUILD_GUI=OFF \
+        -DTRELO_BUILD_BENCHMARKS=OFF -DBUILD_TESTING=OFF >/dev/null
+    cmake --build "$ROOT/build-linux-cli" --target trelo-cli
+    TRELO_LINUX_CLI=$ROOT/build-linux-cli/cli/trelo-cli
+}
+
+test_cli() {
+    build_linux_reference
+    log "trelo-cli.exe and the conversion tests under Wine"
+    cmake --preset windows-cli -DTRELO_LINUX_CLI="$TRELO_LINUX_CLI" >/dev/null
+    cmake --build --preset windows-cli
+    ctest --preset windows-cli
+}
+
+build_programs() {
+    log "trelo.exe and trelo-cli.exe"
+    local started=$SECONDS
+    cmake --preset windows -DTRELO_QT_MINGW="$QT_PREFIX" >/dev/null
+    cmake --build --preset windows
+    log "built in $((SECONDS - started)) s"
+}
+
+# The zip holds one folder: both programs, the Qt and MinGW runtime DLLs, and
+# the plugins trelo.exe loads, beside it where Qt looks first.
+pack() {
+    local name=trelo-$VERSION-windows-x64 package=$BUILD_DIR/package
+    local stage=$package/$name
+    rm -rf "$package"
+    mkdir -p "$stage/platforms" "$stage/imageformats" "$stage/styles" "$DIST_DIR"
+    cp "$BUILD_DIR/app/trelo.exe" "$BUILD_DIR/cli/trelo-cli.exe" "$stage/"
+    cp "$QT_PREFIX/plugins/platforms/qwindows.dll" "$stage/platforms/"
+    cp "$QT_PREFIX/plugins/imageformats/qjpeg.dll" "$stage/imageformats/"
+    cp "$QT_PREFIX/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+    deploy_dlls "$stage"
+    find "$stage" -name '*.exe' -o -name '*.dll' | xargs "$TRIPLET-strip" --strip-unneeded
+    rm -f "$ZIP"
+    (cd "$package" && zip -q -r -9 -X "$ZIP" "$name")
+    log "$ZIP: $(du -k "$ZIP" | cut -f1) KiB"
+    unzip -l "$ZIP" | sed -n '4,$p'
+}
+
+test_window() {
+    if [ ! -f "$QT_PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
+        log "trelo.exe smoke test skipped: no Qt for Windows in $QT_PREFIX (scripts/windows.sh qt builds it, 25-60 minutes)"
+        return 0
+    fi
+    build_programs
+    pack
+    log "trelo.exe under Wine on a private X server"
+    "$ROOT/tests/windows/window_smoke_test.sh" "$ZIP" "$BUILD_DIR/tests/windows/version_record.exe" \
+        "$BUILD_DIR/test-results/screenshots"
+}
+
 case ${1:-all} in
-    qt) install_packages "${WINDOWS_PACKAGES[@]}"; build_qt ;;
-    *) die "unknown stage: $1 (use qt, cli or nothing)" ;;
+    qt)
+        install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+        build_qt ;;
+    test)
+        install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        test_cli
+        test_window ;;
+    all)
+        install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+        build_qt
+        build_programs
+        pack ;;
+    *) die "unknown stage: $1 (use qt, test or nothing)" ;;
 esac
