@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Sets up what is missing, builds, and runs every test: the unit, CLI and
 # window tests, the end-to-end and install tests (each starts its own Xvfb),
+# the Windows build's tests under Wine,
 # the conversion library and CLI again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short fuzzing run.
 #   FUZZ_SECONDS (default 60) sets the length of the fuzzing run.
 . "$(dirname "$0")/setup.sh"
-install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 echo "== build and test (release)"
 build
 ctest --preset default -j2
+
+echo "== Windows build under Wine"
+TRELO_LINUX_CLI=$ROOT/build/cli/trelo-cli "$ROOT/scripts/windows.sh" test
 
 echo "== conversion library and CLI under ASan + UBSan"
 cmake --preset sanitize >/dev/null
