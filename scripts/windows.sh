@@ -57,30 +57,35 @@ build_qt() {
     work=$CACHE/qt6-mingw-work
     started=$(date +%s)
     log "Qt for Windows: building qt6-base $version into $QT_PREFIX (once; 25-60 minutes)"
-    rm -rf "$work"
-    debian_source qt6-base "$version" "$work"
-    (cd "$work" && dpkg-source -q -x ./*.dsc src >/dev/null)
-    patch_qt_source "$work/src"
-    # Only what trelo.exe needs: Core, Gui, Widgets, the Windows platform and
-    # style plugins and the JPEG reader for the splash picture. Bundled
-    # third-party code instead of the build machine's Linux libraries.
-    cmake -S "$work/src" -B "$work/build" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$QT_PREFIX.partial" \
-        -DQT_HOST_PATH=/usr \
-        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-        -DBUILD_WITH_PCH=OFF \
-        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF \
-        -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF \
-        -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
-        -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
-        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
-        -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
-        -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
-        -DFEATURE_system_md4c=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
-        >"$work/configure.log" 2>&1 || die "configuring Qt failed, see $work/configure.log"
+    # A build that was cut short goes on where it stopped.
+    if [ -f "$work/build/build.ninja" ]; then
+        log "going on with the build in $work"
+    else
+        rm -rf "$work"
+        debian_source qt6-base "$version" "$work"
+        (cd "$work" && dpkg-source -q -x ./*.dsc src >/dev/null)
+        patch_qt_source "$work/src"
+        # Only what trelo.exe needs: Core, Gui, Widgets, the Windows platform and
+        # style plugins and the JPEG reader for the splash picture. Bundled
+        # third-party code instead of the build machine's Linux libraries.
+        cmake -S "$work/src" -B "$work/build" -G Ninja \
+            -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+            -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_INSTALL_PREFIX="$QT_PREFIX.partial" \
+            -DQT_HOST_PATH=/usr \
+            -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+            -DBUILD_WITH_PCH=OFF \
+            -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF \
+            -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF \
+            -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
+            -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
+            -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
+            -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
+            -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
+            -DFEATURE_system_md4c=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
+            >"$work/configure.log" 2>&1 || die "configuring Qt failed, see $work/configure.log"
+    fi
     nice -n 19 cmake --build "$work/build" -j "${QT_BUILD_JOBS:-2}" >"$work/build.log" 2>&1 \
         || die "building Qt failed, see $work/build.log"
     cmake --install "$work/build" >"$work/install.log" 2>&1 \
