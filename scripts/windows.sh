@@ -63,7 +63,10 @@ build_qt() {
     else
         rm -rf "$work"
         debian_source qt6-base "$version" "$work"
-        (cd "$work" && dpkg-source -q -x ./*.dsc src >/dev/null)
+        # apt has checked the files against the archive's signed index; the
+        # uploader's own signature would need the Debian keyring.
+        (cd "$work" && dpkg-source -q -x ./*.dsc src >"$work/unpack.log" 2>&1) \
+            || die "unpacking qt6-base failed, see $work/unpack.log"
         patch_qt_source "$work/src"
         # Only what trelo.exe needs: Core, Gui, Widgets, the Windows platform and
         # style plugins and the JPEG reader for the splash picture. Bundled
@@ -73,7 +76,7 @@ build_qt() {
             -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_INSTALL_PREFIX="$QT_PREFIX.partial" \
             -DQT_HOST_PATH=/usr \
-            -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+            -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dpkg -L qt6-base-dev | grep -m 1 '/cmake/Qt6HostInfo$')")" \
             -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
             -DBUILD_WITH_PCH=OFF \
             -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF \
