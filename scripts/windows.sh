@@ -69,8 +69,10 @@ build_qt() {
             || die "unpacking qt6-base failed, see $work/unpack.log"
         patch_qt_source "$work/src"
         # Only what trelo.exe needs: Core, Gui, Widgets, the Windows platform and
-        # style plugins and the JPEG reader for the splash picture. Bundled
-        # third-party code instead of the build machine's Linux libraries.
+        # style plugins and the JPEG reader for the splash picture; fonts come
+        # from Windows (GDI, DirectWrite), not FreeType. Bundled third-party
+        # code instead of the build machine's Linux libraries. Debian's
+        # repacked source lacks wintab.h, so no tablet events.
         cmake -S "$work/src" -B "$work/build" -G Ninja \
             -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
             -DCMAKE_BUILD_TYPE=Release \
@@ -83,6 +85,7 @@ build_qt() {
             -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF \
             -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
             -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
+            -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF \
             -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
             -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
             -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
