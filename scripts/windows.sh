@@ -56,7 +56,7 @@ build_qt() {
     version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
     work=$CACHE/qt6-mingw-work
     started=$(date +%s)
-    log "Qt for Windows: building qt6-base $version into $QT_PREFIX (once; 25-60 minutes)"
+    log "Qt for Windows: building qt6-base $version into $QT_PREFIX (once: about half an hour on two free cores)"
     # A build that was cut short goes on where it stopped.
     if [ -f "$work/build/build.ninja" ]; then
         log "going on with the build in $work"
@@ -67,7 +67,6 @@ build_qt() {
         # uploader's own signature would need the Debian keyring.
         (cd "$work" && dpkg-source -q -x ./*.dsc src >"$work/unpack.log" 2>&1) \
             || die "unpacking qt6-base failed, see $work/unpack.log"
-        patch_qt_source "$work/src"
         # Only what trelo.exe needs: Core, Gui, Widgets, the Windows platform and
         # style plugins and the JPEG reader for the splash picture; fonts come
         # from Windows (GDI, DirectWrite), not FreeType. Bundled third-party
@@ -100,11 +99,6 @@ build_qt() {
     mv "$QT_PREFIX.partial" "$QT_PREFIX"
     rm -rf "$work"
     log "Qt for Windows built in $(( ($(date +%s) - started) / 60 )) minutes"
-}
-
-# Debian's repacked source cannot build for Windows without OpenGL unchanged.
-patch_qt_source() {
-    :
 }
 
 windows_dll_exists() {
@@ -195,7 +189,7 @@ pack() {
 
 test_window() {
     if [ ! -f "$QT_PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-        log "trelo.exe smoke test skipped: no Qt for Windows in $QT_PREFIX (scripts/windows.sh qt builds it, 25-60 minutes)"
+        log "trelo.exe smoke test skipped: no Qt for Windows in $QT_PREFIX (scripts/windows.sh qt builds it once)"
         return 0
     fi
     build_programs
