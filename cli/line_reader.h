@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/windows_console.h"
+
 namespace trelo::cli {
 
 // Calls `onLine(text)` for every record and `onChunkDone()` after each read,
@@ -28,7 +30,7 @@ bool ForEachLine(int fd, OnLine&& onLine, OnChunkDone&& onChunkDone) {
         onLine(line);
     };
     for (;;) {
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        const ssize_t got = ReadInput(fd, chunk.data(), chunk.size());
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -3,6 +3,9 @@
 // correctly in a console. Elsewhere these do nothing.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
 
@@ -10,6 +13,12 @@ namespace trelo::cli {
 
 // Puts standard input, output and error into binary mode. Call first in main.
 void UseBinaryStandardStreams();
+
+// read(2) for the line reader. When `fd` is standard input and that is a
+// console, the typed text arrives as UTF-8 whatever the console's code page,
+// and a line that begins with Ctrl+Z ends the input, as in other Windows
+// programs; files and pipes are read as they are, a Ctrl+Z byte included.
+ssize_t ReadInput(int fd, char* buffer, std::size_t size);
 
 enum class ConsoleWrite { NotAConsole, Written, Failed };
 

@@ -87,17 +87,36 @@ compare "step without width" "$work/empty" --step
 compare "version" "$work/empty" --version
 compare "help" "$work/empty" --help
 
-# In a console (a terminal, which Wine makes the program's console) the text
-# must read as UTF-8: Wine lays out the tabs as blanks, so only the words count.
-console=$(script -qc "wine '$exe' 8000 ä" /dev/null | tr -s ' \t\r' ' ')
+# In a console (a terminal, which Wine makes the program's console) what is
+# typed arrives as UTF-8, a line with Ctrl+Z ends the input, and the output
+# reads as UTF-8. Wine lays out tabs as blanks, so only the words count.
+# The terminal is put in raw mode first, or it would take Ctrl+Z for itself
+# and turn CR into LF before Wine's console sees them.
+mkfifo "$work/typed"
+script -qc "stty raw -echo; echo READY; wine '$exe'; echo EXIT=\$?" /dev/null \
+    <"$work/typed" >"$work/console" 2>&1 &
+console_pid=$!
+exec 3>"$work/typed"
+for _ in $(seq 600); do grep -q READY "$work/console" && break; sleep 0.1; done
+printf '1/2/3\r8000\r\xc3\xa4\r\032\r0/0/1\r' >&3
+for _ in $(seq 600); do grep -q 'EXIT=' "$work/console" && break; sleep 0.1; done
+exec 3>&-
+grep -q 'EXIT=' "$work/console" || kill "$console_pid" 2>/dev/null
+wait "$console_pid" || true
+console=$(sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/console" | tr -s ' \t\r' ' ')
 checked=$((checked + 1))
-for expected in "ungültig ungültig ungültig 8000 ist ungültig" "ä ist ungültig"; do
+for expected in "0A03 1/515 1/2/3 1/2/3" "ungültig ungültig ungültig 8000 ist ungültig" \
+                "ungültig ungültig ungültig ä ist ungültig" "EXIT=1"; do
     if [[ $console != *"$expected"* ]]; then
-        echo "FAIL console: \"$expected\" not shown; the console showed:"
-        printf '%s\n' "$console" | od -c | head -n 12
+        echo "FAIL console: \"$expected\" not shown"
         failures=$((failures + 1))
     fi
 done
+if [[ $console == *"0/0/1"* ]]; then
+    echo "FAIL console: the line after Ctrl+Z was read"
+    failures=$((failures + 1))
+fi
+[ "$failures" -eq 0 ] || printf 'the console showed:\n%s\n' "$console"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures difference(s) in $checked runs"
