@@ -15,7 +15,7 @@ TEST_PACKAGES=(xvfb openbox xdotool xclip wmctrl x11-utils imagemagick desktop-f
                dpkg-dev clang libclang-rt-14-dev)
 # Cross-building for Windows and running the result under Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest
-                  dpkg-dev zip unzip)
+                  dpkg-dev perl zip unzip)
 
 install_packages() {
     local missing=() package
