@@ -22,8 +22,8 @@ struct ConsoleInput {
     bool ended = false;
 };
 
-// Reads the next line the user typed (the console hands out whole lines) and
-// returns it as UTF-8; false at the end of the input or on an error.
+// Reads the next line the user typed (the console hands out whole lines) into
+// `input` as UTF-8, or marks the end of the input. False when reading fails.
 bool ReadConsoleLine(HANDLE console, ConsoleInput& input) {
     wchar_t wide[4096];
     DWORD got = 0;
