@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,17 @@ int main(int argc, char** argv) {
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() == 0) return app.exit(error);
+        if (error.get_exit_code() == 0) {
+            // --help and --version: through the console writer, so that a
+            // Windows console shows the help's "ungültig" as such.
+            std::ostringstream shown;
+            const int status = app.exit(error, shown, shown);
+            const std::string text = shown.str();
+            if (trelo::cli::WriteIfConsole(stdout, text) == trelo::cli::ConsoleWrite::NotAConsole) {
+                std::fwrite(text.data(), 1, text.size(), stdout);
+            }
+            return status;
+        }
         std::fprintf(stderr, "trelo-cli: %s\n", error.what());
         return 2;
     }

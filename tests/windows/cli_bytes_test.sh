@@ -117,6 +117,12 @@ if [[ $console == *"0/0/1"* ]]; then
     failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ] || printf 'the console showed:\n%s\n' "$console"
+checked=$((checked + 1))
+help=$(script -qc "wine '$exe' --help" /dev/null | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' | tr -s ' \t\r' ' ')
+if [[ $help != *"refused ungültig in each notation"* ]]; then
+    echo "FAIL console: --help does not show \"refused ungültig in each notation\""
+    failures=$((failures + 1))
+fi
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures difference(s) in $checked runs"
