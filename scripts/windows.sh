@@ -19,7 +19,6 @@
 CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/trelo
 QT_PREFIX=${TRELO_QT_MINGW:-$CACHE/qt6-mingw}
 BUILD_DIR=$ROOT/build-windows
-CLI_BUILD_DIR=$ROOT/build-windows-cli
 DIST_DIR=$ROOT/dist
 VERSION=$(sed -n 's/^project(trelo VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
 ZIP=$DIST_DIR/trelo-$VERSION-windows-x64.zip
@@ -180,7 +179,7 @@ pack() {
     cp "$QT_PREFIX/plugins/imageformats/qjpeg.dll" "$stage/imageformats/"
     cp "$QT_PREFIX/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     deploy_dlls "$stage"
-    find "$stage" -name '*.exe' -o -name '*.dll' | xargs "$TRIPLET-strip" --strip-unneeded
+    find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$TRIPLET-strip" --strip-unneeded {} +
     rm -f "$ZIP"
     (cd "$package" && zip -q -r -9 -X "$ZIP" "$name")
     log "$ZIP: $(du -k "$ZIP" | cut -f1) KiB"
