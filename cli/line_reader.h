@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "cli/windows_console.h"
+
 namespace trelo::cli {
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -25,7 +27,7 @@ namespace detail {
 // count, 0 at the end of input, or -1 with errno set.
 inline ssize_t ReadSome(char* data, std::size_t size) noexcept {
     for (;;) {
-        const ssize_t got = ::read(STDIN_FILENO, data, size);
+        const ssize_t got = ReadInput(STDIN_FILENO, data, size);
         if (got >= 0 || errno != EINTR) return got;
     }
 }

@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/output_stream.h"
 #include "cli/records.h"
+#include "cli/windows_console.h"
 #include "conversion/characters.h"
 #include "trelo/version.h"
 
@@ -266,6 +267,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    trelo::cli::UseBinaryStandardStreams();
     const auto parsed = ParseArguments(argc, argv);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         Complain(error->message);

@@ -7,6 +7,7 @@
 
 #include "cli/output_stream.h"
 
+
 namespace trelo::cli {
 namespace {
 

@@ -4,10 +4,24 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+
+#include "cli/windows_console.h"
 
 namespace trelo::cli {
 
 int WriteAll(Stream stream, std::string_view bytes) noexcept {
+    // A Windows console takes Unicode text rather than bytes; everything
+    // else, and every other platform, takes the bytes as they are.
+    try {
+        switch (WriteIfConsole(stream == Stream::Output ? stdout : stderr, bytes)) {
+            case ConsoleWrite::Written: return 0;
+            case ConsoleWrite::Failed: return EIO;
+            case ConsoleWrite::NotAConsole: break;
+        }
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
     const int fd = stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());

@@ -20,6 +20,9 @@ BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-
 TEST_PACKAGES=(xvfb openbox xfwm4 xfconf dbus x11-xserver-utils mutter xwayland qt6-wayland xdotool xclip wmctrl
                x11-utils x11-xkb-utils imagemagick procps desktop-file-utils appstream dpkg-dev file clang
                libclang-rt-14-dev)
+# Cross-building for Windows and running the result under Wine.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest
+                  dpkg-dev perl zip unzip)
 
 install_packages() {
     local missing=() package

@@ -5,12 +5,20 @@
 #   sanitize  the conversion library and the CLI under AddressSanitizer and
 #             UndefinedBehaviorSanitizer;
 #   fuzz      a short libFuzzer run over the conversion (TRELO_FUZZ_SECONDS,
-#             60 by default, set at the first configure of build-fuzz).
+#             60 by default, set at the first configure of build-fuzz);
+# and, after the default build, trelo-cli.exe and the conversion tests
+# cross-built for Windows and run under Wine (scripts/windows.sh test, which
+# uses the windows-cli preset; it tests trelo.exe too when Qt for Windows has
+# been built into its cache).
 . "$(dirname "$0")/setup.sh"
-install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
 
 for preset in default sanitize fuzz; do
     echo "== $preset"
     cmake --workflow --preset "$preset"
+    if [ "$preset" = default ]; then
+        echo "== windows (cross-built, under Wine)"
+        TRELO_LINUX_CLI=$ROOT/build/cli/trelo-cli "$ROOT/scripts/windows.sh" test
+    fi
 done
 echo "== all tests passed"

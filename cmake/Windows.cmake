@@ -1,0 +1,42 @@
+# What a cross-build for Windows finds differently from a Linux build.
+
+# CLI11 and nlohmann/json are header-only, but Debian's CMake files for them
+# point at /usr/include, whose glibc headers break a MinGW build: their
+# headers and CMake files are copied to a folder of their own.
+set(_trelo_staged ${CMAKE_BINARY_DIR}/staged)
+foreach(_headers CLI nlohmann)
+    file(COPY /usr/include/${_headers} DESTINATION ${_trelo_staged}/include)
+endforeach()
+foreach(_package CLI11 nlohmann_json)
+    file(COPY /usr/share/cmake/${_package} DESTINATION ${_trelo_staged}/share/cmake)
+    set(${_package}_DIR ${_trelo_staged}/share/cmake/${_package} CACHE PATH "" FORCE)
+endforeach()
+
+# GoogleTest built from the sources Debian ships, for the conversion tests.
+if(BUILD_TESTING)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+# Qt for Windows, built by scripts/windows.sh; moc, rcc and uic are the build
+# machine's own Qt of the same version.
+if(TRELO_BUILD_GUI)
+    if(NOT DEFINED TRELO_QT_MINGW)
+        if(DEFINED ENV{XDG_CACHE_HOME})
+            set(_trelo_cache $ENV{XDG_CACHE_HOME})
+        else()
+            set(_trelo_cache $ENV{HOME}/.cache)
+        endif()
+        set(TRELO_QT_MINGW ${_trelo_cache}/trelo/qt6-mingw CACHE PATH "Qt for Windows (MinGW)")
+    endif()
+    if(NOT EXISTS ${TRELO_QT_MINGW}/lib/cmake/Qt6/Qt6Config.cmake)
+        message(FATAL_ERROR "No Qt for Windows in ${TRELO_QT_MINGW}: run scripts/windows.sh qt, "
+                            "or configure with -DTRELO_BUILD_GUI=OFF for trelo-cli.exe alone")
+    endif()
+    list(APPEND CMAKE_FIND_ROOT_PATH ${TRELO_QT_MINGW})
+    set(Qt6_DIR ${TRELO_QT_MINGW}/lib/cmake/Qt6 CACHE PATH "" FORCE)
+    set(QT_HOST_PATH /usr CACHE PATH "" FORCE)
+    file(GLOB _trelo_host_info /usr/lib/*/cmake/Qt6HostInfo)
+    get_filename_component(_trelo_host_cmake "${_trelo_host_info}" DIRECTORY)
+    set(QT_HOST_PATH_CMAKE_DIR ${_trelo_host_cmake} CACHE PATH "" FORCE)
+endif()

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# trelo-cli.exe under Wine against the Linux trelo-cli: standard output,
+# standard error and exit status must be the same bytes for the same
+# arguments and input, on every valid address and on the texts that a
+# Windows C runtime would change (CR LF, Ctrl+Z, non-ASCII arguments).
+#   cli_bytes_test.sh TRELO-CLI.EXE LINUX-TRELO-CLI
+set -euo pipefail
+exe=$1
+linux=$2
+[ -f "$exe" ] || { echo "no $exe" >&2; exit 1; }
+[ -x "$linux" ] || { echo "no $linux" >&2; exit 1; }
+command -v wine >/dev/null || { echo "wine is not installed" >&2; exit 1; }
+# Wine hands arguments (and console text) to the program in the terminal's encoding.
+export LC_ALL=C.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The first start of Wine sets up its prefix and talks about it on stderr.
+wine "$exe" --version >/dev/null 2>&1 || true
+
+{
+    awk 'BEGIN { for (a = 0; a < 32768; a++) printf "%04X\n", a }'
+    awk 'BEGIN { for (m = 0; m < 16; m++) for (s = 0; s < 2048; s++) printf "%d/%d\n", m, s }'
+    awk 'BEGIN { for (m = 0; m < 16; m++) for (i = 0; i < 8; i++) for (s = 0; s < 256; s++) printf "%d/%d/%d\n", m, i, s }'
+} >"$work/all-addresses"
+[ "$(wc -l <"$work/all-addresses")" -eq 98304 ] || { echo "address list is incomplete" >&2; exit 1; }
+
+failures=0
+checked=0
+# compare NAME INPUT-FILE ARGUMENT...
+compare() {
+    local name=$1 input=$2
+    shift 2
+    local status_linux=0 status_windows=0
+    "$linux" "$@" <"$input" >"$work/linux.out" 2>"$work/linux.err" || status_linux=$?
+    wine "$exe" "$@" <"$input" >"$work/windows.out" 2>"$work/windows.err" || status_windows=$?
+    checked=$((checked + 1))
+    local stream
+    for stream in out err; do
+        if ! cmp -s "$work/linux.$stream" "$work/windows.$stream"; then
+            echo "FAIL $name: std$stream differs (Linux first, then Windows)"
+            diff <(od -c "$work/linux.$stream") <(od -c "$work/windows.$stream") | head -n 12 || true
+            failures=$((failures + 1))
+        fi
+    done
+    if [ "$status_linux" -ne "$status_windows" ]; then
+        echo "FAIL $name: exit status $status_linux on Linux, $status_windows on Windows"
+        failures=$((failures + 1))
+    fi
+}
+
+input() { printf "$2" >"$work/$1"; }
+input empty ''
+input crlf '1/2/3\r\n\r\n 1/2'
+input escapes '7FF\t\n1/2 \nA\\B\r\n'
+input lone-cr '7FF\r'
+input ctrl-z '1/2/3\n\032\n0a03\n'
+input ctrl-z-last '0a03\n\032'
+input bad-utf8 '1/2/3\n\377\376\n0a03\n'
+input umlauts 'ä\n1/ä\nü/2/3\n€\n'
+input walk '0\n1\n'
+
+compare "all addresses" "$work/all-addresses"
+compare "all addresses, JSON" "$work/all-addresses" --json
+compare "walk over every hex address" "$work/empty" --step 1 --count 32768 0
+compare "arguments shown" "$work/empty" 1/2/3 0a03
+compare "refused and unchanged" "$work/empty" G 1/x 8000
+compare "negative after --" "$work/empty" -- -1/5
+compare "non-ASCII arguments" "$work/empty" ä 1/ä ü/2/3 "€" "1/2/3 ß"
+compare "non-ASCII arguments, JSON" "$work/empty" --json ä "A\"B\\C	"
+compare "CR LF and last line without LF" "$work/crlf"
+compare "texts kept and escaped" "$work/escapes"
+compare "lone CR stays" "$work/lone-cr"
+compare "Ctrl+Z is no end of input" "$work/ctrl-z"
+compare "Ctrl+Z as the last byte" "$work/ctrl-z-last" --json
+compare "invalid UTF-8 line" "$work/bad-utf8" --json
+compare "non-ASCII lines" "$work/umlauts"
+compare "no input" "$work/empty"
+compare "walk up into refusal" "$work/empty" --step 1 --count 3 7FFE
+compare "walk down" "$work/empty" --step -1 --count 2 0/1
+compare "walk by hex width" "$work/empty" '--step=$10' 1/2/3
+compare "walk on every line" "$work/walk" --step 1
+compare "walk with unreadable width" "$work/empty" --step abc 0001
+compare "unknown option" "$work/empty" --frobnicate
+compare "count without step" "$work/empty" --count 3 1/2
+compare "step without width" "$work/empty" --step
+compare "version" "$work/empty" --version
+compare "help" "$work/empty" --help
+
+# In a console (a terminal, which Wine makes the program's console) what is
+# typed arrives as UTF-8, a line with Ctrl+Z ends the input, and the output
+# reads as UTF-8. Wine lays out tabs as blanks, so only the words count.
+# The terminal is put in raw mode first, or it would take Ctrl+Z for itself
+# and turn CR into LF before Wine's console sees them.
+mkfifo "$work/typed"
+script -qc "stty raw -echo; echo READY; wine '$exe'; echo EXIT=\$?" /dev/null \
+    <"$work/typed" >"$work/console" 2>&1 &
+console_pid=$!
+exec 3>"$work/typed"
+for _ in $(seq 600); do grep -q READY "$work/console" && break; sleep 0.1; done
+printf '1/2/3\r8000\r\xc3\xa4\r\032\r0/0/1\r' >&3
+for _ in $(seq 600); do grep -q 'EXIT=' "$work/console" && break; sleep 0.1; done
+exec 3>&-
+grep -q 'EXIT=' "$work/console" || kill "$console_pid" 2>/dev/null
+wait "$console_pid" || true
+console=$(sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/console" | tr -s ' \t\r' ' ')
+checked=$((checked + 1))
+for expected in "0A03 1/515 1/2/3 1/2/3" "ungültig ungültig ungültig 8000 ist ungültig" \
+                "ungültig ungültig ungültig ä ist ungültig" "EXIT=1"; do
+    if [[ $console != *"$expected"* ]]; then
+        echo "FAIL console: \"$expected\" not shown"
+        failures=$((failures + 1))
+    fi
+done
+if [[ $console == *"0/0/1"* ]]; then
+    echo "FAIL console: the line after Ctrl+Z was read"
+    failures=$((failures + 1))
+fi
+[ "$failures" -eq 0 ] || printf 'the console showed:\n%s\n' "$console"
+checked=$((checked + 1))
+help=$(script -qc "wine '$exe' --help" /dev/null | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' | tr -s ' \t\r' ' ')
+if [[ $help != *"refused ungültig in each notation"* ]]; then
+    echo "FAIL console: --help does not show \"refused ungültig in each notation\""
+    failures=$((failures + 1))
+fi
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures difference(s) in $checked runs"
+    exit 1
+fi
+echo "trelo-cli.exe and trelo-cli gave the same results in all $checked checks, among them all 98,304 valid address texts"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# trelo.exe as the zip delivers it, under Wine on a private X server: its
+# version record, the splash with its picture, the main window, one paste
+# and one copy through the X clipboard, and a clean end.
+#   window_smoke_test.sh ZIP VERSION_RECORD.EXE SCREENSHOT-FOLDER
+set -u
+ZIP=$1
+VERSION_RECORD=$2
+SHOTS=$3
+mkdir -p "$SHOTS"
+. "$(dirname "$0")/../e2e/x_session.sh"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
+
+UNPACKED=$(mktemp -d)
+cleanup() { stop_x_session; rm -rf "$UNPACKED"; }
+trap cleanup EXIT
+unzip -q "$ZIP" -d "$UNPACKED" || { echo "FAIL  $ZIP does not unpack"; exit 1; }
+PROGRAM=$(find "$UNPACKED" -name trelo.exe | head -n 1)
+[ -n "$PROGRAM" ] || { echo "FAIL  no trelo.exe in $ZIP"; exit 1; }
+
+key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+copied_after_ctrl_c() {
+    set_clipboard "(nothing copied)"
+    key ctrl+c
+    clipboard
+}
+
+start_x_session 1280 800
+trap cleanup EXIT  # start_x_session sets its own
+
+echo "# the version record as Windows reads it"
+check "version record" $'FileVersion=1.6.0.0\nProductVersion=1.6\nFixedFileVersion=1.6.0.0\nIcons=1' \
+    "$(wine "$VERSION_RECORD" "$(winepath -w "$PROGRAM" 2>/dev/null)" | tr -d '\r')"
+
+echo "# start-up: the splash with its picture, then the main window"
+(cd "$(dirname "$PROGRAM")" && exec wine ./trelo.exe) &
+PROGRAM_PID=$!
+splash=$(wait_for_window "TRELO  1.6" 60)
+check_true "splash window titled 'TRELO  1.6' comes up" [ -n "$splash" ] || { diagnose; exit 1; }
+read -r sx sy sw sh <<<"$(window_geometry "$splash")"
+check_true "splash is centred ($sx,$sy ${sw}x$sh)" [ $(( (1280 - sw) / 2 - sx )) -le 8 -a $(( sx - (1280 - sw) / 2 )) -le 8 -a $(( (800 - sh) / 2 - sy )) -le 30 -a $(( sy - (800 - sh) / 2 )) -le 30 ]
+sleep 1
+import -window "$splash" "$SHOTS/windows-splash.png"
+# Without the JPEG plugin the splash is an empty grey area of a few colours.
+colours=$(convert "$SHOTS/windows-splash.png" -format '%k' info:)
+check_true "splash shows its picture ($colours colours)" [ "$colours" -ge 1000 ]
+
+main=$(wait_for_window "TRELO" 30)
+check_true "main window comes up after the splash" [ -n "$main" ] || { diagnose; exit 1; }
+read -r mx my _ _ <<<"$(window_geometry "$main")"
+check_true "main window at the top left ($mx,$my)" [ "$mx" -le 12 -a "$my" -le 40 ]
+check_true "main window stays on top" sh -c "xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
+xdotool windowactivate --sync "$main" 2>/dev/null
+sleep 0.5
+
+echo "# paste from another program, copy back to it"
+set_clipboard "0a03"
+key ctrl+v
+check "e_3 after pasting 0a03" "1/2/3" "$(copied_after_ctrl_c)"
+set_clipboard "8000"
+key ctrl+v
+check "e_3 after pasting 8000" "ungültig" "$(copied_after_ctrl_c)"
+import -window "$main" "$SHOTS/windows-main.png"
+
+echo "# closing the main window ends the program with 0"
+wmctrl -i -c "$main"
+# Wine takes longer than a Linux program to wind down.
+for _ in $(seq 200); do kill -0 "$PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
+wait_for_exit
+check "exit status" "0" "$EXIT_STATUS"
+
+if [ "$FAILURES" -gt 0 ]; then
+    echo "$FAILURES check(s) failed; screenshots in $SHOTS"
+    exit 1
+fi
+echo "trelo.exe passed under Wine; screenshots in $SHOTS"
