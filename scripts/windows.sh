@@ -56,8 +56,9 @@ build_qt() {
     work=$CACHE/qt6-mingw-work
     started=$(date +%s)
     log "Qt for Windows: building qt6-base $version into $QT_PREFIX (once: about half an hour on two free cores)"
-    # A build that was cut short goes on where it stopped.
-    if [ -f "$work/build/build.ninja" ]; then
+    # A build that was cut short goes on where it stopped; configuring again
+    # keeps what is built and takes up changed options.
+    if [ -d "$work/src" ]; then
         log "going on with the build in $work"
     else
         rm -rf "$work"
@@ -66,30 +67,31 @@ build_qt() {
         # uploader's own signature would need the Debian keyring.
         (cd "$work" && dpkg-source -q -x ./*.dsc src >"$work/unpack.log" 2>&1) \
             || die "unpacking qt6-base failed, see $work/unpack.log"
-        # Only what trelo.exe needs: Core, Gui, Widgets, the Windows platform and
-        # style plugins and the JPEG reader for the splash picture; fonts come
-        # from Windows (GDI, DirectWrite), not FreeType. Bundled third-party
-        # code instead of the build machine's Linux libraries. Debian's
-        # repacked source lacks wintab.h, so no tablet events.
-        cmake -S "$work/src" -B "$work/build" -G Ninja \
-            -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-            -DCMAKE_BUILD_TYPE=Release \
-            -DCMAKE_INSTALL_PREFIX="$QT_PREFIX.partial" \
-            -DQT_HOST_PATH=/usr \
-            -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dpkg -L qt6-base-dev | grep -m 1 '/cmake/Qt6HostInfo$')")" \
-            -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-            -DBUILD_WITH_PCH=OFF \
-            -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF \
-            -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF \
-            -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
-            -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
-            -DFEATURE_direct2d=OFF -DFEATURE_freetype=OFF \
-            -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
-            -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
-            -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
-            -DFEATURE_system_md4c=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
-            >"$work/configure.log" 2>&1 || die "configuring Qt failed, see $work/configure.log"
     fi
+    # Only what trelo.exe needs: Core, Gui, Widgets, the Windows platform and
+    # style plugins and the JPEG reader for the splash picture. FreeType stays
+    # (bundled): without it the Windows platform plugin does not link in Qt
+    # 6.4 (its DirectWrite font database is left out of QtGui). Bundled
+    # third-party code instead of the build machine's Linux libraries.
+    # Debian's repacked source lacks wintab.h, so no tablet events.
+    cmake -S "$work/src" -B "$work/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$QT_PREFIX.partial" \
+        -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR="$(dirname "$(dpkg -L qt6-base-dev | grep -m 1 '/cmake/Qt6HostInfo$')")" \
+        -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DBUILD_WITH_PCH=OFF \
+        -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_xml=OFF \
+        -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF \
+        -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
+        -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
+        -DFEATURE_direct2d=OFF -DFEATURE_freetype=ON \
+        -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
+        -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
+        -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
+        -DFEATURE_system_md4c=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF \
+        >"$work/configure.log" 2>&1 || die "configuring Qt failed, see $work/configure.log"
     nice -n 19 cmake --build "$work/build" -j "${QT_BUILD_JOBS:-2}" >"$work/build.log" 2>&1 \
         || die "building Qt failed, see $work/build.log"
     cmake --install "$work/build" >"$work/install.log" 2>&1 \
