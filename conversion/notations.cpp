@@ -74,13 +74,14 @@ AddressReading ReadThreeLevel(std::string_view text) noexcept {
 
 AddressReading ReadTwoLevel(std::string_view text) noexcept {
     AddressReading reading{nkTwoLevel};
-    const auto main = ParseInteger(TextBeforeSlash(text));
+    const std::string_view mainText = TextBeforeSlash(text);
+    const auto main = ParseInteger(mainText);
     if (!main) return reading;
     const auto sub = ParseInteger(TextAfterSlash(text));
     if (!sub) return reading;
     reading.readable = true;
     reading.value = TwoLevelAddressValue(*main, *sub);
-    reading.mainText = TextBeforeSlash(text);
+    reading.mainText = mainText;
     reading.sub = *sub;
     return reading;
 }

@@ -13,8 +13,6 @@
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
-#include <cmath>
-#include <exception>
 #include <limits>
 #include <optional>
 
