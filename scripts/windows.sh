@@ -69,11 +69,12 @@ build_qt() {
             || die "unpacking qt6-base failed, see $work/unpack.log"
     fi
     # Only what trelo.exe needs: Core, Gui, Widgets, the Windows platform and
-    # style plugins and the JPEG reader for the splash picture. FreeType stays
-    # (bundled): without it the Windows platform plugin does not link in Qt
-    # 6.4 (its DirectWrite font database is left out of QtGui). Bundled
-    # third-party code instead of the build machine's Linux libraries.
-    # Debian's repacked source lacks wintab.h, so no tablet events.
+    # style plugins and the JPEG reader for the splash picture. Without
+    # Direct2D, Qt 6.4 leaves its DirectWrite 3 font database out of QtGui
+    # while the platform plugin still uses it, so DirectWrite 3 goes too (text
+    # is drawn by GDI, as before DirectWrite 3). Bundled third-party code
+    # instead of the build machine's Linux libraries. Debian's repacked source
+    # lacks wintab.h, so no tablet events.
     cmake -S "$work/src" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release \
@@ -86,7 +87,7 @@ build_qt() {
         -DFEATURE_printsupport=OFF -DFEATURE_concurrent=OFF -DFEATURE_testlib=OFF \
         -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_vulkan=OFF \
         -DFEATURE_tabletevent=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF \
-        -DFEATURE_direct2d=OFF -DFEATURE_freetype=ON \
+        -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF -DFEATURE_freetype=ON \
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_png=OFF \
         -DFEATURE_system_jpeg=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
         -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF \
@@ -104,6 +105,8 @@ build_qt() {
 
 windows_dll_exists() {
     local wine_dlls
+    # API sets are names that Windows itself resolves to its own DLLs.
+    case ${1,,} in api-ms-win-*|ext-ms-win-*) return 0 ;; esac
     for wine_dlls in /usr/lib/x86_64-linux-gnu/wine/x86_64-windows /usr/lib/wine/x86_64-windows; do
         [ -n "$(find "$wine_dlls" -maxdepth 1 -iname "$1" -print -quit 2>/dev/null)" ] && return 0
     done
@@ -195,6 +198,8 @@ test_window() {
     fi
     build_programs
     pack
+    # The context menu's words are read off the screen.
+    install_packages tesseract-ocr tesseract-ocr-deu
     log "trelo.exe under Wine on a private X server"
     "$ROOT/tests/windows/window_smoke_test.sh" "$ZIP" "$BUILD_DIR/tests/windows/version_record.exe" \
         "$BUILD_DIR/test-results/screenshots"
