@@ -8,6 +8,13 @@ namespace trelo::app {
 
 namespace {
 
+// Qt for Windows has one platform, and under Wine DISPLAY is set all the same.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+constexpr bool kOffersX11AndWayland = true;
+#else
+constexpr bool kOffersX11AndWayland = false;
+#endif
+
 bool IsSet(const char* name) { return !qEnvironmentVariableIsEmpty(name); }
 
 bool PlatformOnCommandLine(int argc, char* argv[]) {
@@ -21,7 +28,7 @@ bool PlatformOnCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 void ChooseDisplayPlatform(int argc, char* argv[]) {
-    if (IsSet("DISPLAY") && !IsSet("QT_QPA_PLATFORM") && !PlatformOnCommandLine(argc, argv)) {
+    if (kOffersX11AndWayland && IsSet("DISPLAY") && !IsSet("QT_QPA_PLATFORM") && !PlatformOnCommandLine(argc, argv)) {
         // Wayland stays as the fallback when the X server cannot be reached.
         qputenv("QT_QPA_PLATFORM", "xcb;wayland");
     }
