@@ -11,8 +11,11 @@ mkdir -p "$SHOTS"
 . "$(dirname "$0")/../e2e/x_session.sh"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 
+# A Wine prefix of its own: Wine's desktop process, which carries the
+# clipboard between Windows and X, belongs to the X server it started with.
 UNPACKED=$(mktemp -d)
-cleanup() { stop_x_session; rm -rf "$UNPACKED"; }
+export WINEPREFIX=$UNPACKED/wine
+cleanup() { wineserver -k 2>/dev/null; stop_x_session; rm -rf "$UNPACKED"; }
 trap cleanup EXIT
 unzip -q "$ZIP" -d "$UNPACKED" || { echo "FAIL  $ZIP does not unpack"; exit 1; }
 PROGRAM=$(find "$UNPACKED" -name trelo.exe | head -n 1)
@@ -47,8 +50,10 @@ check_true "splash shows its picture ($colours colours)" [ "$colours" -ge 1000 ]
 
 main=$(wait_for_window "TRELO" 30)
 check_true "main window comes up after the splash" [ -n "$main" ] || { diagnose; exit 1; }
-read -r mx my _ _ <<<"$(window_geometry "$main")"
-check_true "main window at the top left ($mx,$my)" [ "$mx" -le 12 -a "$my" -le 40 ]
+# Windows places the frame that it draws itself; under Wine the window
+# manager draws a frame of another size around the same client area.
+read -r fx fy _ _ <<<"$(frame_geometry "$main")"
+check_true "main window's frame at the top left ($fx,$fy)" [ "$fx" -ge 0 -a "$fx" -le 8 -a "$fy" -ge 0 -a "$fy" -le 8 ]
 check_true "main window stays on top" sh -c "xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
 xdotool windowactivate --sync "$main" 2>/dev/null
 sleep 0.5
@@ -60,7 +65,21 @@ check "e_3 after pasting 0a03" "1/2/3" "$(copied_after_ctrl_c)"
 set_clipboard "8000"
 key ctrl+v
 check "e_3 after pasting 8000" "ungültig" "$(copied_after_ctrl_c)"
-import -window "$main" "$SHOTS/windows-main.png"
+shoot_frame "$main" "$SHOTS/windows-main.png"
+
+echo "# Qt's own texts in German: the field's context menu, read off the screen"
+key ctrl+a
+key Menu
+sleep 0.5
+read -r mx my _ _ <<<"$(window_geometry "$main")"
+import -window root -crop "600x400+$mx+$my" +repage "$SHOTS/windows-context-menu.png"
+# Greyed-out entries are made black, and the text large enough to be read.
+menu_words=$(convert "$SHOTS/windows-context-menu.png" -colorspace Gray -resize 300% -threshold 75% png:- |
+             tesseract - - -l deu --psm 6 2>/dev/null)
+for word in Ausschneiden Kopieren Einfügen Strg+C; do
+    check_true "context menu shows '$word'" grep -qF "$word" <<<"$menu_words" || echo "      read: $(echo $menu_words)"
+done
+key Escape
 
 echo "# closing the main window ends the program with 0"
 wmctrl -i -c "$main"
