@@ -8,6 +8,7 @@ namespace trelo::app {
 // is preferred: only there can a window ask for its place on screen and to
 // stay above the others; a Wayland compositor decides both itself. A
 // platform that the user chose (QT_QPA_PLATFORM, -platform) is left alone.
+// On Windows, Qt is asked to tell AltGr from Ctrl+Alt.
 //
 // Sizes follow the designed metrics, scaled by the screen's resolution as the
 // window lays itself out, so Qt's own scaling by resolution stays off, unless

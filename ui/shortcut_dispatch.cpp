@@ -24,7 +24,8 @@ bool FindDepthFirst(const QList<QAction*>& items, const QKeySequence& wanted, QL
 }
 
 // A key that would type a character while Alt is held. AltGr is no Alt here:
-// the X11 backend reports it as a group switch.
+// the X11 backend reports it as a group switch, and so does the Windows
+// backend with its "altgr" option, which the program sets.
 bool TypesWithAlt(const QKeyEvent& key) {
     if (!(key.modifiers() & Qt::AltModifier)) return false;
     const QString text = key.text();

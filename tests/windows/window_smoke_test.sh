@@ -67,6 +67,18 @@ key ctrl+v
 check "e_3 after pasting 8000" "ungültig" "$(copied_after_ctrl_c)"
 shoot_frame "$main" "$SHOTS/windows-main.png"
 
+echo "# Alt with a letter types nothing; AltGr does (German keyboard: AltGr+Q is @)"
+key ctrl+a
+key alt+b
+check "e_3 after Alt+B on its selected text" "ungültig" "$(copied_after_ctrl_c)"
+setxkbmap -layout de
+sleep 0.5
+key ctrl+a
+key ISO_Level3_Shift+q
+setxkbmap -layout us
+sleep 0.5
+check "e_3 after AltGr+Q" "@" "$(copied_after_ctrl_c)"
+
 echo "# Qt's own texts in German: the field's context menu, read off the screen"
 key ctrl+a
 key Menu
