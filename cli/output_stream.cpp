@@ -24,7 +24,7 @@ int WriteAll(Stream stream, std::string_view bytes) noexcept {
     }
     const int fd = stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t written = WriteOutput(fd, bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return errno;

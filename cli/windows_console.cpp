@@ -111,6 +111,32 @@ ConsoleWrite WriteIfConsole(std::FILE* stream, std::string_view text) {
     return ConsoleWrite::Written;
 }
 
+ssize_t WriteOutput(int fd, const char* bytes, std::size_t size) {
+    // The bytes go to the handle unchanged, as _write in binary mode would
+    // pass them, but the error number comes from the cause: for a pipe whose
+    // reader has gone, msvcrt says EINVAL, and under Wine its cause is lost.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    DWORD written = 0;
+    if (WriteFile(handle, bytes, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &written, nullptr)) {
+        return static_cast<ssize_t>(written);
+    }
+    switch (GetLastError()) {
+        case ERROR_NO_DATA:
+        case ERROR_BROKEN_PIPE:
+        case ERROR_PIPE_NOT_CONNECTED: errno = EPIPE; break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: errno = ENOSPC; break;
+        case ERROR_INVALID_HANDLE: errno = EBADF; break;
+        case ERROR_ACCESS_DENIED: errno = EACCES; break;
+        default: errno = EIO; break;
+    }
+    return -1;
+}
+
 }  // namespace trelo::cli
 
 #else
@@ -124,6 +150,8 @@ ssize_t ReadInput(int fd, char* buffer, std::size_t size) { return ::read(fd, bu
 void UseBinaryStandardStreams() {}
 
 ConsoleWrite WriteIfConsole(std::FILE*, std::string_view) { return ConsoleWrite::NotAConsole; }
+
+ssize_t WriteOutput(int fd, const char* bytes, std::size_t size) { return ::write(fd, bytes, size); }
 
 }  // namespace trelo::cli
 

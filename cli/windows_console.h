@@ -27,4 +27,8 @@ enum class ConsoleWrite { NotAConsole, Written, Failed };
 // always outside Windows): the caller writes the bytes itself.
 ConsoleWrite WriteIfConsole(std::FILE* stream, std::string_view text);
 
+// write(2) for standard output and error. A pipe whose reader has gone fails
+// with EPIPE, as on Linux; on Windows the C runtime would say EINVAL or EBADF.
+ssize_t WriteOutput(int fd, const char* bytes, std::size_t size);
+
 }  // namespace trelo::cli

@@ -95,6 +95,25 @@ compare "step without width" "$work/empty" --step
 compare "version" "$work/empty" --version
 compare "help" "$work/empty" --help
 
+# A reader that stops early (head) ends the run quietly, with status 2 on
+# both: Windows has no SIGPIPE, so the Linux build runs with it ignored.
+# Prints the status and the bytes written to standard error.
+stops_early() {
+    local status=0
+    (trap '' PIPE; "$@" --step 1 --count 100000 0 2>"$work/early.err" | head -c 20 >/dev/null) || status=$?
+    echo "status $status, $(wc -c <"$work/early.err") bytes of messages"
+}
+for program in "$linux" "wine $exe"; do
+    checked=$((checked + 1))
+    # shellcheck disable=SC2086 # "wine" and the program are two words
+    early=$(stops_early $program)
+    if [ "$early" != "status 2, 0 bytes of messages" ]; then
+        echo "FAIL reader stops early: $program gave $early"
+        cat "$work/early.err"
+        failures=$((failures + 1))
+    fi
+done
+
 # In a console (a terminal, which Wine makes the program's console) what is
 # typed arrives as UTF-8, a line with Ctrl+Z ends the input, and the output
 # reads as UTF-8. Wine lays out tabs as blanks, so only the words count.
