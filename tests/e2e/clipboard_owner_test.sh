@@ -20,12 +20,6 @@ finish() {
 }
 trap finish EXIT
 
-key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
-copied_after_ctrl_c() {
-    set_clipboard "(nothing copied)"
-    key ctrl+c
-    clipboard
-}
 # Waits up to $3 seconds for the line $2 in the file $1.
 wait_for_line() {
     local deadline=$((SECONDS + $3))

@@ -9,12 +9,6 @@ mkdir -p "$SHOTS"
 . "$(dirname "$0")/x_session.sh"
 start_x_session 1280 800
 
-key() { xdotool key --clearmodifiers "$@"; sleep 0.15; }
-copied_after_ctrl_c() {
-    set_clipboard "(nothing copied)"
-    key ctrl+c
-    clipboard
-}
 
 echo "# start-up: the splash first, then the main window"
 "$TRELO" &

@@ -148,6 +148,18 @@ wait_for_exit() {
 set_clipboard() { printf '%s' "$1" | xclip -display "$DISPLAY" -selection clipboard -i >/dev/null 2>&1; }
 clipboard() { timeout 5 xclip -display "$DISPLAY" -selection clipboard -o 2>/dev/null; }
 
+# A key pressed in the focused window, and time for the program to act on it:
+# KEY_PAUSE seconds.
+key() { xdotool key --clearmodifiers "$@"; sleep "${KEY_PAUSE:-0.15}"; }
+
+# What Ctrl+C in the program puts on the clipboard (the focused field's
+# text, or what the program copies there); "(nothing copied)" if nothing.
+copied_after_ctrl_c() {
+    set_clipboard "(nothing copied)"
+    key ctrl+c
+    clipboard
+}
+
 # What the screen holds, for a failure report.
 diagnose() {
     echo "--- windows on $DISPLAY:"

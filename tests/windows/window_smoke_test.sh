@@ -21,12 +21,8 @@ unzip -q "$ZIP" -d "$UNPACKED" || { echo "FAIL  $ZIP does not unpack"; exit 1; }
 PROGRAM=$(find "$UNPACKED" -name trelo.exe | head -n 1)
 [ -n "$PROGRAM" ] || { echo "FAIL  no trelo.exe in $ZIP"; exit 1; }
 
-key() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
-copied_after_ctrl_c() {
-    set_clipboard "(nothing copied)"
-    key ctrl+c
-    clipboard
-}
+# A program under Wine takes longer to act on a key.
+KEY_PAUSE=0.3
 
 start_x_session 1280 800
 trap cleanup EXIT  # start_x_session sets its own
