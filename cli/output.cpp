@@ -7,7 +7,6 @@
 
 #include "cli/output_stream.h"
 
-
 namespace trelo::cli {
 namespace {
 
@@ -206,9 +205,11 @@ void RecordPrinter::PrintTableLine(const Record& record) {
     // and the fixed German texts, so when the input needs no escaping neither
     // does any field.
     const bool plain = IsPlainCell(record.input);
-    if (plain && 4 * DisplayTextBound(record.input) + 4 <= kRecordRoom) {
-        // The whole line in one go: four fields, three tabs and the line feed.
-        char* out = Room(4 * DisplayTextBound(record.input) + 4);
+    // Four fields, three tabs and the line feed.
+    const std::size_t lineBound = 4 * DisplayTextBound(record.input) + 4;
+    if (plain && lineBound <= kRecordRoom) {
+        // The whole line in one go.
+        char* out = Room(lineBound);
         for (const DisplayField field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel}) {
             out += WriteDisplayText(out, field, record.input, record.evaluation);
             *out++ = '\t';
@@ -233,9 +234,10 @@ void RecordPrinter::PrintJsonObject(const Record& record) {
     const bool showsFields = ShowsFields(record.outcome);
     // Keys, quotes and the names of notation and outcome around the texts.
     constexpr std::size_t kJsonFrame = 160;
-    if (plain && showsFields && 5 * DisplayTextBound(record.input) + kJsonFrame <= kRecordRoom) {
+    const std::size_t objectBound = 5 * DisplayTextBound(record.input) + kJsonFrame;
+    if (plain && showsFields && objectBound <= kRecordRoom) {
         // The whole object in one go, as for a plain table line.
-        char* out = Room(5 * DisplayTextBound(record.input) + kJsonFrame);
+        char* out = Room(objectBound);
         const auto copy = [&out](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
         copy("{\"input\":\"");
         copy(record.input);
