@@ -51,14 +51,22 @@ bool ReadConsoleLine(HANDLE console, ConsoleInput& input) {
     return true;
 }
 
+// The standard handle `id` when it is a console, else null.
+HANDLE ConsoleOf(DWORD id) {
+    HANDLE handle = GetStdHandle(id);
+    DWORD mode;
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr || !GetConsoleMode(handle, &mode)) return nullptr;
+    return handle;
+}
+
+// The most bytes one read or write is asked for: the C runtime counts in int.
+constexpr std::size_t kMostBytesAtOnce = std::size_t{1} << 30;
+
 }  // namespace
 
 ssize_t ReadInput(int fd, char* buffer, std::size_t size) {
-    HANDLE console = fd == _fileno(stdin) ? GetStdHandle(STD_INPUT_HANDLE) : INVALID_HANDLE_VALUE;
-    DWORD mode;
-    if (console == INVALID_HANDLE_VALUE || console == nullptr || !GetConsoleMode(console, &mode)) {
-        return _read(fd, buffer, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-    }
+    HANDLE console = fd == _fileno(stdin) ? ConsoleOf(STD_INPUT_HANDLE) : nullptr;
+    if (!console) return _read(fd, buffer, static_cast<unsigned>(std::min(size, kMostBytesAtOnce)));
     static ConsoleInput input;
     while (input.next == input.pending.size()) {
         if (input.ended) return 0;
@@ -85,11 +93,8 @@ ConsoleWrite WriteIfConsole(std::FILE* stream, std::string_view text) {
     } else {
         return ConsoleWrite::NotAConsole;
     }
-    HANDLE console = GetStdHandle(handleId);
-    DWORD mode;
-    if (console == INVALID_HANDLE_VALUE || console == nullptr || !GetConsoleMode(console, &mode)) {
-        return ConsoleWrite::NotAConsole;
-    }
+    HANDLE console = ConsoleOf(handleId);
+    if (!console) return ConsoleWrite::NotAConsole;
     // The C runtime would pass the bytes through the console's code page (and
     // splits multi-byte characters between writes), so the text goes to the
     // console as UTF-16 instead, whatever its code page. Callers hand over
@@ -121,7 +126,7 @@ ssize_t WriteOutput(int fd, const char* bytes, std::size_t size) {
         return -1;
     }
     DWORD written = 0;
-    if (WriteFile(handle, bytes, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &written, nullptr)) {
+    if (WriteFile(handle, bytes, static_cast<DWORD>(std::min(size, kMostBytesAtOnce)), &written, nullptr)) {
         return static_cast<ssize_t>(written);
     }
     switch (GetLastError()) {
