@@ -40,9 +40,10 @@ splash=$(wait_for_window "$SPLASH_TITLE" 60)
 check_true "splash window titled '$SPLASH_TITLE' comes up" [ -n "$splash" ] || { diagnose; exit 1; }
 read -r sx sy sw sh <<<"$(window_geometry "$splash")"
 check_true "splash is centred ($sx,$sy ${sw}x$sh)" [ $(( (1280 - sw) / 2 - sx )) -le 8 -a $(( sx - (1280 - sw) / 2 )) -le 8 -a $(( (800 - sh) / 2 - sy )) -le 30 -a $(( sy - (800 - sh) / 2 )) -le 30 ]
-sleep 1
-import -window "$splash" "$SHOTS/windows-splash.png"
 # Without the JPEG plugin the splash is an empty grey area of a few colours.
+splash_colours() { import -window "$splash" "$SHOTS/windows-splash.png" && convert "$SHOTS/windows-splash.png" -format '%k' info:; }
+splash_painted() { local colours; colours=$(splash_colours); [ "${colours:-0}" -ge 1000 ]; }
+wait_until 10 splash_painted
 colours=$(convert "$SHOTS/windows-splash.png" -format '%k' info:)
 check_true "splash shows its picture ($colours colours)" [ "$colours" -ge 1000 ]
 
@@ -94,8 +95,7 @@ key Escape
 echo "# closing the main window ends the program with 0"
 wmctrl -i -c "$main"
 # Wine takes longer than a Linux program to wind down.
-for _ in $(seq 200); do kill -0 "$PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
-wait_for_exit
+wait_for_exit 20
 check "exit status" "0" "$EXIT_STATUS"
 
 if [ "$FAILURES" -gt 0 ]; then
