@@ -9,6 +9,8 @@ set -euo pipefail
 BUILD=$(realpath "${1:-build}")
 PAIRS=${2:-15}
 TIMER=$BUILD/bench/window_timer
+# The splash's caption: the name, two blanks, the version of the build.
+TITLE="TRELO  $(cat "$BUILD/version.txt")"
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 XVFB=$!
@@ -21,9 +23,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # One start of each program in turn; a run that does not put its window on
 # screen stops the benchmark.
-time_once() { "$TIMER" "TRELO  1.6" "$1" 2>/dev/null || { echo "no window from $1" >&2; exit 1; }; }
+time_once() { "$TIMER" "$TITLE" "$1" 2>/dev/null || { echo "no window from $1" >&2; exit 1; }; }
 minimal_ms=() trelo_ms=()
-"$TIMER" "TRELO  1.6" "$BUILD/app/trelo" >/dev/null 2>&1  # warms the file cache for both
+"$TIMER" "$TITLE" "$BUILD/app/trelo" >/dev/null 2>&1  # warms the file cache for both
 for _ in $(seq "$PAIRS"); do
     minimal_ms+=("$(time_once "$BUILD/bench/minimal_splash")")
     trelo_ms+=("$(time_once "$BUILD/app/trelo")")
@@ -43,7 +45,7 @@ peak_kib() {
 }
 minimal_kib=() trelo_kib=()
 for _ in 1 2 3; do
-    minimal_kib+=("$(peak_kib "TRELO  1.6" "$BUILD/bench/minimal_splash")")
+    minimal_kib+=("$(peak_kib "$TITLE" "$BUILD/bench/minimal_splash")")
     trelo_kib+=("$(peak_kib "TRELO" "$BUILD/app/trelo")")
 done
 minimal_mem=$(printf '%s\n' "${minimal_kib[@]}" | median)

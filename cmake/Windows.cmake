@@ -36,7 +36,15 @@ if(TRELO_BUILD_GUI)
     list(APPEND CMAKE_FIND_ROOT_PATH ${TRELO_QT_MINGW})
     set(Qt6_DIR ${TRELO_QT_MINGW}/lib/cmake/Qt6 CACHE PATH "" FORCE)
     set(QT_HOST_PATH /usr CACHE PATH "" FORCE)
-    file(GLOB _trelo_host_info /usr/lib/*/cmake/Qt6HostInfo)
-    get_filename_component(_trelo_host_cmake "${_trelo_host_info}" DIRECTORY)
+    # The build machine's own Qt: on a multiarch system Debian may hold
+    # Qt's CMake files for several architectures side by side.
+    execute_process(COMMAND dpkg-architecture -qDEB_BUILD_MULTIARCH
+                    OUTPUT_VARIABLE _trelo_build_triplet OUTPUT_STRIP_TRAILING_WHITESPACE
+                    RESULT_VARIABLE _trelo_dpkg_result)
+    set(_trelo_host_cmake /usr/lib/${_trelo_build_triplet}/cmake)
+    if(NOT _trelo_dpkg_result EQUAL 0 OR NOT EXISTS ${_trelo_host_cmake}/Qt6HostInfo)
+        message(FATAL_ERROR "No Qt host tools for this machine in ${_trelo_host_cmake}/Qt6HostInfo "
+                            "(dpkg-architecture from dpkg-dev and qt6-base-dev are needed)")
+    endif()
     set(QT_HOST_PATH_CMAKE_DIR ${_trelo_host_cmake} CACHE PATH "" FORCE)
 endif()

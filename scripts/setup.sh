@@ -37,7 +37,8 @@ install_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
 }
 
-# Both cores for compiling.
+# Every core of this machine for compiling, unless CMAKE_BUILD_PARALLEL_LEVEL
+# says otherwise.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
 build() {

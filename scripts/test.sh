@@ -4,8 +4,8 @@
 #             packaging tests (the end-to-end tests start their own Xvfb);
 #   sanitize  the conversion library and the CLI under AddressSanitizer and
 #             UndefinedBehaviorSanitizer;
-#   fuzz      a short libFuzzer run over the conversion (TRELO_FUZZ_SECONDS,
-#             60 by default, set at the first configure of build-fuzz);
+#   fuzz      a short libFuzzer run over the conversion (the environment
+#             variable TRELO_FUZZ_SECONDS, 60 by default);
 # and, after the default build, trelo-cli.exe and the conversion tests
 # cross-built for Windows and run under Wine (scripts/windows.sh test, which
 # uses the windows-cli preset; it tests trelo.exe too when Qt for Windows has

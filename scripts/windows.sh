@@ -20,8 +20,6 @@ CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/trelo
 QT_PREFIX=${TRELO_QT_MINGW:-$CACHE/qt6-mingw}
 BUILD_DIR=$ROOT/build-windows
 DIST_DIR=$ROOT/dist
-VERSION=$(sed -n 's/^project(trelo VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
-ZIP=$DIST_DIR/trelo-$VERSION-windows-x64.zip
 TRIPLET=x86_64-w64-mingw32
 
 log() { printf '== %s\n' "$*"; }
@@ -170,6 +168,10 @@ build_programs() {
     cmake --preset windows -DTRELO_QT_MINGW="$QT_PREFIX" >/dev/null
     cmake --build --preset windows
     log "built in $((SECONDS - started)) s"
+    # The version as CMake read it from project(), for the zip's name and the
+    # tests.
+    VERSION=$(cat "$BUILD_DIR/version.txt")
+    ZIP=$DIST_DIR/trelo-$VERSION-windows-x64.zip
 }
 
 # The zip holds one folder: both programs, the Qt and MinGW runtime DLLs, and
@@ -201,7 +203,7 @@ test_window() {
     # The context menu's words are read off the screen.
     install_packages tesseract-ocr tesseract-ocr-deu
     log "trelo.exe under Wine on a private X server"
-    "$ROOT/tests/windows/window_smoke_test.sh" "$ZIP" "$BUILD_DIR/tests/windows/version_record.exe" \
+    TRELO_VERSION=$VERSION "$ROOT/tests/windows/window_smoke_test.sh" "$ZIP" "$BUILD_DIR/tests/windows/version_record.exe" \
         "$BUILD_DIR/test-results/screenshots"
 }
 

@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliInfoTest, VersionAndHelp) {
     const auto version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "1.6\n");
+    EXPECT_EQ(version.out, TRELO_EXPECTED_VERSION "\n");
     const auto help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* section : {"NOTATIONS", "OUTPUT", "EXAMPLES", "EXIT STATUS", "--json", "--step", "\\xNN",

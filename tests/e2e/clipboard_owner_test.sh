@@ -20,15 +20,6 @@ finish() {
 }
 trap finish EXIT
 
-# Waits up to $3 seconds for the line $2 in the file $1.
-wait_for_line() {
-    local deadline=$((SECONDS + $3))
-    while [ $SECONDS -le $deadline ]; do
-        grep -qx "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
-}
 # Starts x_peer with the given arguments as the clipboard's owner; its output
 # goes to $WORK/peer.out.
 start_owner() {
@@ -39,23 +30,24 @@ start_owner() {
 }
 # Like wait_for_window, but the title's case counts too (xdotool ignores it).
 wait_for_exact_window() {
-    local title=$1 deadline=$((SECONDS + $2)) id
-    while [ $SECONDS -le $deadline ]; do
-        for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
-            [ "$(xdotool getwindowname "$id")" == "$title" ] && { echo "$id"; return 0; }
-        done
-        sleep 0.05
+    wait_until "$2" exact_window "$1" && exact_window "$1"
+}
+exact_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^${1}\$" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id")" == "$1" ] && { echo "$id"; return 0; }
     done
     return 1
 }
+no_exact_window() { ! exact_window "$1" >/dev/null; }
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 # The number of pure red pixels in a picture.
 red_pixels() { convert "$1" -fill black +opaque "#FF0000" -fill white -opaque "#FF0000" -format "%[fx:round(mean*w*h)]" info:; }
+# Whether the main window, shot into $1, has no red left on it.
+main_without_red() { import -window "$MAIN" "$1" && [ "$(red_pixels "$1")" = 0 ]; }
 
-"$TRELO" &
-PROGRAM_PID=$!
-main=$(wait_for_window "TRELO" 15)
-check_true "main window comes up" [ -n "$main" ] || { diagnose; exit 1; }
-sleep 0.3
+start_trelo
+wait_for_main_window
 
 echo "# Alt with a letter types nothing into a field"
 xdotool type --delay 20 "1/2/3"
@@ -64,17 +56,19 @@ key alt+b
 key alt+shift+x
 check "e_3 after Alt+B and Alt+Shift+X on its selected text" "1/2/3" "$(copied_after_ctrl_c)"
 # AltGr is no Alt: on a German keyboard AltGr+Q types "@".
+# The program reads the keyboard's layout when it learns of a change, so
+# the German layout stays until the key has been acted on.
 setxkbmap -layout de
 key ctrl+a
 key ISO_Level3_Shift+q
+copied=$(copied_after_ctrl_c)
 setxkbmap -layout us
-check "e_3 after AltGr+Q on a German keyboard" "@" "$(copied_after_ctrl_c)"
+check "e_3 after AltGr+Q on a German keyboard" "@" "$copied"
 
 echo "# an owner that answers late is waited for"
 check_true "x_peer owns the clipboard" start_owner slow-owner 1500 "1/2" || { diagnose; exit 1; }
 key ctrl+v
 check_true "the owner was asked for the text" wait_for_line "$WORK/peer.out" "answered UTF8_STRING" 10
-sleep 0.3
 check "e_3 after pasting from the late owner" "1/0/2" "$(copied_after_ctrl_c)"
 
 echo "# an owner that never answers: the window paints while it waits, then the error box"
@@ -82,24 +76,24 @@ key ctrl+a
 xdotool type --delay 20 "7ff"
 check_true "x_peer owns the clipboard and stays silent" start_owner silent-owner || { diagnose; exit 1; }
 key ctrl+v
-sleep 1
+check_true "the program asks the silent owner" wait_for_line "$WORK/peer.out" "left unanswered" 5
 # A window laid over the main window and taken away again: a window that
 # does not paint keeps the red.
-read -r cx cy cw ch <<<"$(window_geometry "$main")"
+read -r cx cy cw ch <<<"$(window_geometry "$MAIN")"
 "$PEER" cover "$cx" "$cy" "$cw" "$ch" 300
-sleep 0.6
-import -window "$main" "$WORK/waiting.png"
+wait_until 2 main_without_red "$WORK/waiting.png"
 check "red pixels left on the main window while it waits" "0" "$(red_pixels "$WORK/waiting.png")"
+check_true "the program was still waiting for the owner" [ -z "$(exact_window trelo)" ]
 box=$(wait_for_exact_window "trelo" 15)
 check_true "error box captioned with the program's title comes up" [ -n "$box" ] || { diagnose; exit 1; }
 check_true "the program still runs" kill -0 "$PROGRAM_PID"
-sleep 0.3
-import -window "$box" "$SHOTS/clipboard-error.png"
 # Its words are checked by the window tests and in the screenshot; here the
 # box must be the one error box, of the program, in front.
+wait_until 5 is_active "$box"
 check "the box is the active window" "$box" "$(xdotool getactivewindow 2>/dev/null)"
+shoot_settled "$box" "$SHOTS/clipboard-error.png"
 key Return
-check "no error box after OK" "" "$(wait_for_exact_window trelo 0)"
+check_true "no error box after OK" wait_until 5 no_exact_window trelo
 check "e_3 keeps the text typed before the failed paste" "7ff" "$(copied_after_ctrl_c)"
 
 echo "# a large text comes in pieces"
@@ -111,22 +105,18 @@ echo "# a large text comes in pieces"
 PEER_PIDS+=($!)
 # It says so once it owns the clipboard.
 check_true "xclip owns the clipboard" wait_for_line "$WORK/xclip.out" "Waiting for one selection request." 10
-sleep 0.2
 key ctrl+v
 check_true "xclip handed the whole text over" wait_for_line "$WORK/xclip.out" "served" 20
 # Showing a text this long keeps the window busy for seconds; the copy comes
 # when it is done.
 set_clipboard "(nothing copied)"
 key ctrl+c
-for _ in $(seq 120); do
-    copied=$(clipboard)
-    [ "$copied" != "(nothing copied)" ] && break
-    sleep 0.5
-done
+wait_until 60 clipboard_changed_from "(nothing copied)"
+copied=$(clipboard)
 check_true "e_3 after the paste is the 3-level text of 1/2 behind 1,100,000 blanks (${#copied} characters)" \
     [ "$copied" == "$(printf '%*s1/0/2' 1100000 '')" ]
 
-wmctrl -i -c "$main"
+wmctrl -i -c "$MAIN"
 wait_for_exit
 check "exit status after closing" "0" "$EXIT_STATUS"
 

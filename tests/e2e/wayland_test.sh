@@ -18,6 +18,7 @@ done
 
 RUNTIME=$(mktemp -d)
 COMPOSITOR_LOG=$RUNTIME/mutter.log
+is_active() { [ "$(xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*')" = "$(printf '0x%x' "$1")" ]; }
 stop_compositor() {
     [ -n "${PEER_PID:-}" ] && kill "$PEER_PID" 2>/dev/null
     [ -n "${PROGRAM_PID:-}" ] && kill "$PROGRAM_PID" 2>/dev/null
@@ -35,7 +36,7 @@ export DBUS_SESSION_BUS_ADDRESS=${bus%%$'\n'*}
 BUS_PID=${bus##*$'\n'}
 mutter --headless --wayland --virtual-monitor 1280x800 >"$COMPOSITOR_LOG" 2>&1 &
 MUTTER_PID=$!
-for _ in $(seq 200); do grep -q "Using public X11 display" "$COMPOSITOR_LOG" && break; sleep 0.1; done
+wait_until 20 grep -q "Using public X11 display" "$COMPOSITOR_LOG"
 if ! grep -q "Using public X11 display" "$COMPOSITOR_LOG"; then
     echo "SKIP: mutter could not run here as a Wayland compositor with Xwayland; its log:"
     sed 's/^/    /' "$COMPOSITOR_LOG"
@@ -43,25 +44,28 @@ if ! grep -q "Using public X11 display" "$COMPOSITOR_LOG"; then
 fi
 DISPLAY=$(grep -o "Using public X11 display :[0-9]*" "$COMPOSITOR_LOG" | grep -o ":[0-9]*")
 WAYLAND_DISPLAY=$(grep -o "Wayland display name '[^']*'" "$COMPOSITOR_LOG" | cut -d"'" -f2)
-for _ in $(seq 100); do compgen -G "$RUNTIME/.mutter-Xwaylandauth.*" >/dev/null && break; sleep 0.1; done
+wait_until 10 compgen -G "$RUNTIME/.mutter-Xwaylandauth.*"
 XAUTHORITY=$(compgen -G "$RUNTIME/.mutter-Xwaylandauth.*" | head -n 1)
 export DISPLAY WAYLAND_DISPLAY XAUTHORITY XDG_SESSION_TYPE=wayland
 unset QT_QPA_PLATFORM
-for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+wait_until 10 wmctrl -m
 echo "# mutter on Wayland display $WAYLAND_DISPLAY with Xwayland on $DISPLAY"
 
-"$TRELO" &
-PROGRAM_PID=$!
-main=$(wait_for_window "TRELO" 15)
-check_true "main window comes up on the X side" [ -n "$main" ] || { diagnose; exit 1; }
-sleep 0.3
-read -r fx fy _ _ <<<"$(frame_geometry "$main")"
-read -r _ _ top _ <<<"$(frame_extents "$main")"
+start_trelo
+wait_for_main_window
 # mutter keeps a title bar clear of the screen's top edge, so the frame may
 # stand at y = 0 instead of 2.
-check_true "main window's frame at the top left ($fx,$fy)" [ "$fx" -eq 1 -a "$fy" -ge 0 -a "$fy" -le 2 ]
+frame_at_top_left() {
+    local x y
+    read -r x y _ _ <<<"$(frame_geometry "$MAIN")"
+    [ "$x" -eq 1 -a "$y" -ge 0 -a "$y" -le 2 ]
+}
+wait_until 5 frame_at_top_left
+read -r fx fy _ _ <<<"$(frame_geometry "$MAIN")"
+read -r _ _ top _ <<<"$(frame_extents "$MAIN")"
+check_true "main window's frame at the top left ($fx,$fy)" frame_at_top_left
 check_true "main window has its title bar on screen ($top pixels)" [ "$top" -gt 0 ]
-check_true "main window asks to stay on top" sh -c "xprop -id $main _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
+check_true "main window asks to stay on top" wait_until 5 sh -c "xprop -id $MAIN _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE"
 
 echo "# a maximised window activated after it stays below"
 xmessage -title trelo-peer "another program" 2>/dev/null &
@@ -70,13 +74,13 @@ peer=$(wait_for_window "trelo-peer" 10)
 check_true "the other window comes up" [ -n "$peer" ] || { diagnose; exit 1; }
 wmctrl -i -r "$peer" -b add,maximized_vert,maximized_horz
 wmctrl -i -a "$peer"
-sleep 0.5
+wait_until 5 sh -c "xprop -id $peer _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ" && wait_until 5 is_active "$peer"
 topmost=$(xprop -root _NET_CLIENT_LIST_STACKING | grep -o '0x[0-9a-f]*' | tail -n 1)
 check "the other window is active" "$(printf '0x%x' "$peer")" "$(xprop -root _NET_ACTIVE_WINDOW | grep -o '0x[0-9a-f]*')"
-check "the main window is the topmost" "$(printf '0x%x' "$main")" "$topmost"
-import -window "$main" "$SHOTS/main-mutter-xwayland.png"
+check "the main window is the topmost" "$(printf '0x%x' "$MAIN")" "$topmost"
+import -window "$MAIN" "$SHOTS/main-mutter-xwayland.png"
 
-wmctrl -i -c "$main"
+wmctrl -i -c "$MAIN"
 wait_for_exit
 check "exit status after closing" "0" "$EXIT_STATUS"
 

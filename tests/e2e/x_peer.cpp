@@ -87,6 +87,11 @@ int Own(const std::string* answer, int delayMs) {
     while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
         const int type = event->response_type & 0x7F;
         if (type == XCB_SELECTION_CLEAR) return 0;
+        if (type == XCB_SELECTION_REQUEST && !answer) {
+            // Said, so that a test knows the requestor is now waiting.
+            std::puts("left unanswered");
+            std::fflush(stdout);
+        }
         if (type == XCB_SELECTION_REQUEST && answer) {
             const auto request = *reinterpret_cast<xcb_selection_request_event_t*>(event);
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));

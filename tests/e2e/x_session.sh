@@ -3,7 +3,30 @@
 #   start_x_session <width> <height> [openbox|xfwm4] [dpi]   exports DISPLAY
 # The resolution (96 dpi unless given) is the Xft.dpi resource, which is what
 # Qt reads on X11.
+#
+# Nothing here waits a fixed time for the program: every wait polls for what
+# it waits for until a deadline, so that a slow, loaded machine only makes a
+# test slower. TRELO_VERSION (set by ctest) is the version the program shows.
 set -u
+: "${TRELO_VERSION:?TRELO_VERSION must name the version the program shows (ctest sets it)}"
+# The splash window's caption: the name, two blanks, the version.
+SPLASH_TITLE="TRELO  $TRELO_VERSION"
+
+# Runs the command until it succeeds or $1 seconds (fractions allowed) have
+# passed; returns whether it succeeded. It runs at least once; what it prints
+# is dropped.
+wait_until() {
+    local deadline
+    deadline=$(( ${EPOCHREALTIME/./} + $(awk -v s="$1" 'BEGIN { printf "%d", s * 1000000 }') ))
+    shift
+    until "$@" >/dev/null; do
+        [ "${EPOCHREALTIME/./}" -ge "$deadline" ] && return 1
+        sleep 0.05
+    done
+}
+
+# Waits up to $3 seconds for the line $2, exactly, in the file $1.
+wait_for_line() { wait_until "$3" grep -qxF -- "$2" "$1"; }
 
 start_x_session() {
     local width=$1 height=$2 display_file
@@ -15,7 +38,7 @@ start_x_session() {
     display_file=$(mktemp)
     Xvfb -displayfd 3 -noreset -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 200); do [ -s "$display_file" ] && break; sleep 0.05; done
+    wait_until 10 test -s "$display_file"
     export DISPLAY=":$(head -n 1 "$display_file")"
     rm -f "$display_file"
     xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start" >&2; exit 1; }
@@ -27,7 +50,7 @@ start_x_session() {
     wm_log=$(mktemp)
     for attempt in 1 2 3; do
         start_window_manager "$wm_log"
-        for _ in $(seq 200); do window_manager_ready && break 2; sleep 0.05; done
+        wait_until 10 window_manager_ready && break
         echo "window manager $X_WINDOW_MANAGER not ready after 10 s (attempt $attempt):" >&2
         cat "$wm_log" >&2
         stop_window_manager
@@ -89,14 +112,13 @@ stop_x_session() {
 
 # Waits up to $2 seconds for a visible window titled exactly $1; prints its id.
 wait_for_window() {
-    local title=$1 seconds=$2 id
-    local deadline=$((SECONDS + seconds))
-    while [ $SECONDS -le $deadline ]; do
-        id=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.05
-    done
-    return 1
+    local title=$1
+    wait_until "$2" window_titled "$title" && window_titled "$title"
+}
+window_titled() {
+    local id
+    id=$(xdotool search --onlyvisible --name "^${1}\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && echo "$id"
 }
 
 # The client area of a window (inside the frame) as "x y width height", its
@@ -122,6 +144,9 @@ frame_geometry() {
     echo "$((x - left)) $((y - top)) $((w + left + right)) $((h + top + bottom))"
 }
 
+# Whether the window's outer frame stands at x = $2, y = $3.
+frame_at() { [ "$(frame_geometry "$1" | cut -d' ' -f1,2)" = "$2 $3" ]; }
+
 # A screenshot of the window with its frame, as a person sees it.
 shoot_frame() {
     local x y w h
@@ -129,35 +154,104 @@ shoot_frame() {
     import -window root -crop "${w}x${h}+${x}+${y}" +repage "$2"
 }
 
-# Waits up to five seconds for the program to end and sets EXIT_STATUS to its
-# exit status, or to 124 when it is still running. Not for a subshell: only
-# this shell can wait for the program.
+# Waits up to five seconds (or $1) for the program to end and sets
+# EXIT_STATUS to its exit status, or to 124 when it is still running. Not for
+# a subshell: only this shell can wait for the program.
 wait_for_exit() {
     EXIT_STATUS=124
-    for _ in $(seq 100); do
-        if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then
-            wait "$PROGRAM_PID"
-            EXIT_STATUS=$?
-            break
-        fi
-        sleep 0.05
-    done
+    if wait_until "${1:-5}" program_ended; then
+        wait "$PROGRAM_PID"
+        EXIT_STATUS=$?
+    fi
     PROGRAM_PID=
 }
+program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
 
-set_clipboard() { printf '%s' "$1" | xclip -display "$DISPLAY" -selection clipboard -i >/dev/null 2>&1; }
+# Starts the program (the path in $TRELO, with the given arguments) and waits
+# up to 10 s for its splash; SPLASH is the splash window's id. A splash that
+# does not come up ends the test.
+start_trelo() {
+    "$TRELO" "$@" &
+    PROGRAM_PID=$!
+    SPLASH=$(wait_for_window "$SPLASH_TITLE" 10)
+    check_true "splash window titled '$SPLASH_TITLE' comes up" [ -n "$SPLASH" ] || { diagnose; exit 1; }
+}
+
+# Waits up to 10 s for the main window after the splash, then until the
+# window manager has framed it and it holds the keyboard focus, so that keys
+# typed next reach it. MAIN is its id, MAIN_UP the $SECONDS when it came up.
+# A main window that does not come up ends the test.
+wait_for_main_window() {
+    MAIN=$(wait_for_window "TRELO" 10)
+    MAIN_UP=$SECONDS
+    check_true "main window comes up after the splash" [ -n "$MAIN" ] || { diagnose; exit 1; }
+    wait_until 5 has_frame "$MAIN" || echo "note: no frame around the main window after 5 s"
+    check_true "main window takes the keyboard focus" wait_until 5 has_focus "$MAIN"
+}
+has_frame() { [ "$(frame_extents "$1")" != "0 0 0 0" ]; }
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# Puts $1 on the clipboard, owned by xclip, and waits until it is there.
+set_clipboard() {
+    printf '%s' "$1" | xclip -display "$DISPLAY" -selection clipboard -i >/dev/null 2>&1
+    wait_until 5 clipboard_holds "$1"
+}
 clipboard() { timeout 5 xclip -display "$DISPLAY" -selection clipboard -o 2>/dev/null; }
+clipboard_holds() { [ "$(clipboard)" == "$1" ]; }
 
-# A key pressed in the focused window, and time for the program to act on it:
-# KEY_PAUSE seconds.
-key() { xdotool key --clearmodifiers "$@"; sleep "${KEY_PAUSE:-0.15}"; }
+# A key pressed in the focused window. The keys reach the program in order,
+# so the next key or Ctrl+C sees what this one did; only where another program
+# stands between the keys and their effect (Wine's clipboard bridge) does a
+# test set KEY_PAUSE, in seconds, after each key.
+key() {
+    xdotool key --clearmodifiers "$@"
+    [ -z "${KEY_PAUSE:-}" ] || sleep "$KEY_PAUSE"
+}
+
+# Ctrl+V with $1 on the clipboard, offered by xclip for exactly one request:
+# returns once the program has taken the text, so that whatever goes on the
+# clipboard next cannot reach this paste. Fails when the program does not
+# take it within 10 s.
+paste_text() {
+    local log owner taken=0
+    log=$(mktemp)
+    printf '%s' "$1" | xclip -display "$DISPLAY" -selection clipboard -quiet -loops 1 -i >"$log" 2>&1 &
+    owner=$!
+    if wait_for_line "$log" "Waiting for one selection request." 5; then
+        key ctrl+v
+        wait_until 10 process_ended "$owner" && taken=1
+    fi
+    kill "$owner" 2>/dev/null
+    rm -f "$log"
+    [ "$taken" -eq 1 ]
+}
+process_ended() { ! kill -0 "$1" 2>/dev/null; }
 
 # What Ctrl+C in the program puts on the clipboard (the focused field's
-# text, or what the program copies there); "(nothing copied)" if nothing.
+# text, or what the program copies there); "(nothing copied)" if nothing
+# within 5 s.
 copied_after_ctrl_c() {
     set_clipboard "(nothing copied)"
     key ctrl+c
+    wait_until 5 clipboard_changed_from "(nothing copied)"
     clipboard
+}
+clipboard_changed_from() { [ "$(clipboard)" != "$1" ]; }
+
+# A screenshot of the window with its frame once its drawing has settled:
+# two shots in a row alike, or after 5 s the last one.
+shoot_settled() {
+    local previous
+    previous=$(mktemp --suffix=.png)
+    shoot_frame "$1" "$previous"
+    wait_until 5 shot_unchanged "$1" "$previous" "$2"
+    rm -f "$previous"
+}
+shot_unchanged() {
+    shoot_frame "$1" "$3"
+    if [ "$(compare -metric AE "$2" "$3" null: 2>&1)" = 0 ]; then return 0; fi
+    cp "$3" "$2"
+    return 1
 }
 
 # What the screen holds, for a failure report.

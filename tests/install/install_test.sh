@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and packs it as a .deb, then checks
 # what a user's system would receive.
-#   install_test.sh <build folder>
+#   install_test.sh <build folder> <version it must carry>
 set -u
 BUILD=$1
+VERSION=$2
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 FAILURES=0
@@ -23,11 +24,11 @@ done
 check_true "desktop-file-validate accepts the launcher" desktop-file-validate "$PREFIX/share/applications/org.trelo.Trelo.desktop"
 check_true "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$PREFIX/share/metainfo/org.trelo.Trelo.metainfo.xml"
 check_true "installed trelo-cli converts" sh -c "[ \"\$('$PREFIX/bin/trelo-cli' 1/2/3)\" = \"\$(printf '0A03\t1/515\t1/2/3\t1/2/3')\" ]"
-check_true "installed trelo-cli is version 1.6" sh -c "[ \"\$('$PREFIX/bin/trelo-cli' --version)\" = 1.6 ]"
+check_true "installed trelo-cli is version $VERSION" sh -c "[ \"\$('$PREFIX/bin/trelo-cli' --version)\" = '$VERSION' ]"
 
 check_true "cpack builds a .deb" cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$WORK/deb"
 DEB=$(ls "$WORK"/deb/*.deb 2>/dev/null | head -n 1)
-check_true "the .deb is version 1.6" sh -c "dpkg-deb -f '$DEB' Version | grep -qx 1.6"
+check_true "the .deb is version $VERSION" sh -c "dpkg-deb -f '$DEB' Version | grep -qxF '$VERSION'"
 check_true "the .deb depends on Qt's widgets" sh -c "dpkg-deb -f '$DEB' Depends | grep -q libqt6widgets6"
 check_true "the .deb unpacks" dpkg-deb -x "$DEB" "$WORK/root"
 check_true "the packed trelo-cli runs" "$WORK/root/usr/bin/trelo-cli" 0a03

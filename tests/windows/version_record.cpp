@@ -1,9 +1,10 @@
 // Reads a program's version record and counts its icons the way Explorer's
 // Properties dialog does, through the Windows API, and prints them:
-//   FileVersion=1.6.0.0
+//   FileVersion=1.6.0.0       (the string in the record)
 //   ProductVersion=1.6
-//   FixedFileVersion=1.6.0.0
+//   FixedFileVersion=1.6.0.0  (the numbers in the record's fixed part)
 //   Icons=1
+// for a program of version 1.6.
 #include <windows.h>
 
 #include <cstdio>

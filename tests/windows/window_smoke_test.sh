@@ -3,12 +3,14 @@
 # version record, the splash with its picture, the main window, one paste
 # and one copy through the X clipboard, and a clean end.
 #   window_smoke_test.sh ZIP VERSION_RECORD.EXE SCREENSHOT-FOLDER
+# TRELO_VERSION names the version that the program must show.
 set -u
 ZIP=$1
 VERSION_RECORD=$2
 SHOTS=$3
 mkdir -p "$SHOTS"
 . "$(dirname "$0")/../e2e/x_session.sh"
+. "$(dirname "$0")/version_record.sh"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 
 # A Wine prefix of its own: Wine's desktop process, which carries the
@@ -28,19 +30,20 @@ start_x_session 1280 800
 trap cleanup EXIT  # start_x_session sets its own
 
 echo "# the version record as Windows reads it"
-check "version record" $'FileVersion=1.6.0.0\nProductVersion=1.6\nFixedFileVersion=1.6.0.0\nIcons=1' \
+check "version record" "$(expected_version_record "$TRELO_VERSION")" \
     "$(wine "$VERSION_RECORD" "$(winepath -w "$PROGRAM" 2>/dev/null)" | tr -d '\r')"
 
 echo "# start-up: the splash with its picture, then the main window"
 (cd "$(dirname "$PROGRAM")" && exec wine ./trelo.exe) &
 PROGRAM_PID=$!
-splash=$(wait_for_window "TRELO  1.6" 60)
-check_true "splash window titled 'TRELO  1.6' comes up" [ -n "$splash" ] || { diagnose; exit 1; }
+splash=$(wait_for_window "$SPLASH_TITLE" 60)
+check_true "splash window titled '$SPLASH_TITLE' comes up" [ -n "$splash" ] || { diagnose; exit 1; }
 read -r sx sy sw sh <<<"$(window_geometry "$splash")"
 check_true "splash is centred ($sx,$sy ${sw}x$sh)" [ $(( (1280 - sw) / 2 - sx )) -le 8 -a $(( sx - (1280 - sw) / 2 )) -le 8 -a $(( (800 - sh) / 2 - sy )) -le 30 -a $(( sy - (800 - sh) / 2 )) -le 30 ]
-sleep 1
-import -window "$splash" "$SHOTS/windows-splash.png"
 # Without the JPEG plugin the splash is an empty grey area of a few colours.
+splash_colours() { import -window "$splash" "$SHOTS/windows-splash.png" && convert "$SHOTS/windows-splash.png" -format '%k' info:; }
+splash_painted() { local colours; colours=$(splash_colours); [ "${colours:-0}" -ge 1000 ]; }
+wait_until 10 splash_painted
 colours=$(convert "$SHOTS/windows-splash.png" -format '%k' info:)
 check_true "splash shows its picture ($colours colours)" [ "$colours" -ge 1000 ]
 
@@ -92,8 +95,7 @@ key Escape
 echo "# closing the main window ends the program with 0"
 wmctrl -i -c "$main"
 # Wine takes longer than a Linux program to wind down.
-for _ in $(seq 200); do kill -0 "$PROGRAM_PID" 2>/dev/null || break; sleep 0.1; done
-wait_for_exit
+wait_for_exit 20
 check "exit status" "0" "$EXIT_STATUS"
 
 if [ "$FAILURES" -gt 0 ]; then
