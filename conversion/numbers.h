@@ -18,8 +18,14 @@ namespace trelo {
 // enters HexValue's sums, so it is 20 and neither 16 nor -1.
 inline constexpr int kNoHexDigit = 20;
 
-// Value of one hexadecimal digit, either case: 0 to 15. Every other character,
-// and a text that is not exactly one character, gives kNoHexDigit.
+// True for the ten ASCII digits 0 to 9.
+[[nodiscard]] bool IsDecimalDigit(char c) noexcept;
+
+// Value of one byte as a hexadecimal digit, either case: 0 to 15. Every other
+// byte, a byte of a multi-byte character included, gives kNoHexDigit.
+[[nodiscard]] int HexDigitValue(char c) noexcept;
+// The same for one character: a text that is not exactly one byte, and so
+// any non-ASCII character, gives kNoHexDigit.
 [[nodiscard]] int HexDigitValue(std::string_view character) noexcept;
 
 // Reads a decimal or hexadecimal integer. Leading spaces (only U+0020), then at
