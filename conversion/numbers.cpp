@@ -81,6 +81,8 @@ std::optional<std::int32_t> HexValue(std::string_view text) noexcept {
     return static_cast<std::int32_t>(sum);
 }
 
+namespace internal {
+
 ShortText& ShortText::Append(std::string_view text) noexcept {
     assert(size_ + text.size() <= kCapacity);
     text.copy(chars_.data() + size_, text.size());
@@ -95,6 +97,6 @@ ShortText& ShortText::AppendDecimal(std::int32_t value) noexcept {
     return *this;
 }
 
-std::string DecimalText(std::int32_t value) { return std::string(ShortText().AppendDecimal(value).view()); }
+}  // namespace internal
 
 }  // namespace trelo

@@ -20,8 +20,6 @@ class UpDown : public QWidget {
 public:
     UpDown(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent = nullptr);
 
-    [[nodiscard]] int position() const noexcept { return position_; }
-
     // One arrow press: moves the value by `delta` within the range, without
     // wrapping, and writes it into the field.
     void stepBy(int delta);
