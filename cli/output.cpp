@@ -169,12 +169,12 @@ void RecordPrinter::PutJsonString(std::string_view text, bool plain) {
 }
 
 void RecordPrinter::PutField(const Record& record, DisplayField field, bool plain) {
-    const std::size_t bound = DisplayTextBound(record.input);
+    const std::size_t bound = internal::DisplayTextBound(record.input);
     if (plain && bound + 2 <= kRecordRoom) {
         const bool quoted = format_ == Format::JsonLines;
         char* out = Room(bound + 2);
         if (quoted) *out++ = '"';
-        out += WriteDisplayText(out, field, record.input, record.evaluation);
+        out += internal::WriteDisplayText(out, field, record.input, record.evaluation);
         if (quoted) *out++ = '"';
         Commit(out);
         return;
@@ -182,7 +182,7 @@ void RecordPrinter::PutField(const Record& record, DisplayField field, bool plai
     // Room for the whole field at once: growing would hold the text twice.
     scratch_.clear();
     scratch_.reserve(bound);
-    AppendDisplayText(scratch_, field, record.input, record.evaluation);
+    internal::AppendDisplayText(scratch_, field, record.input, record.evaluation);
     if (format_ == Format::Table) {
         PutTableCell(scratch_, false);
     } else {
@@ -206,15 +206,15 @@ void RecordPrinter::PrintTableLine(const Record& record) {
     // does any field.
     const bool plain = IsPlainCell(record.input);
     // Four fields, three tabs and the line feed.
-    const std::size_t lineBound = 4 * DisplayTextBound(record.input) + 4;
+    const std::size_t lineBound = 4 * internal::DisplayTextBound(record.input) + 4;
     if (plain && lineBound <= kRecordRoom) {
         // The whole line in one go.
         char* out = Room(lineBound);
         for (const DisplayField field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel}) {
-            out += WriteDisplayText(out, field, record.input, record.evaluation);
+            out += internal::WriteDisplayText(out, field, record.input, record.evaluation);
             *out++ = '\t';
         }
-        out += WriteDisplayText(out, DisplayField::Message, record.input, record.evaluation);
+        out += internal::WriteDisplayText(out, DisplayField::Message, record.input, record.evaluation);
         *out++ = '\n';
         Commit(out);
         return;
@@ -234,7 +234,7 @@ void RecordPrinter::PrintJsonObject(const Record& record) {
     const bool showsFields = ShowsFields(record.outcome);
     // Keys, quotes and the names of notation and outcome around the texts.
     constexpr std::size_t kJsonFrame = 160;
-    const std::size_t objectBound = 5 * DisplayTextBound(record.input) + kJsonFrame;
+    const std::size_t objectBound = 5 * internal::DisplayTextBound(record.input) + kJsonFrame;
     if (plain && showsFields && objectBound <= kRecordRoom) {
         // The whole object in one go, as for a plain table line.
         char* out = Room(objectBound);
@@ -250,7 +250,7 @@ void RecordPrinter::PrintJsonObject(const Record& record) {
                                          std::pair{"\",\"three_level\":\"", DisplayField::ThreeLevel},
                                          std::pair{"\",\"message\":\"", DisplayField::Message}}) {
             copy(key);
-            out += WriteDisplayText(out, field, record.input, record.evaluation);
+            out += internal::WriteDisplayText(out, field, record.input, record.evaluation);
         }
         copy("\"}\n");
         Commit(out);

@@ -37,7 +37,7 @@ void StepWalk::StartAfter(const Record& record) {
         case Outcome::Shown:
         case Outcome::Refused:
             hexField_.clear();
-            AppendDisplayText(hexField_, DisplayField::Hex, record.input, record.evaluation);
+            internal::AppendDisplayText(hexField_, DisplayField::Hex, record.input, record.evaluation);
             return;
         case Outcome::Unchanged:
         case Outcome::NotUtf8: hexField_.assign(record.input); return;

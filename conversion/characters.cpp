@@ -11,7 +11,7 @@ bool InRange(std::string_view text, std::size_t pos, unsigned char low, unsigned
 
 }  // namespace
 
-std::size_t MultiByteCharacterLength(std::string_view text, std::size_t pos) noexcept {
+std::size_t internal::MultiByteCharacterLength(std::string_view text, std::size_t pos) noexcept {
     const auto lead = static_cast<unsigned char>(text[pos]);
 
     // The well-formed sequences of the Unicode standard (table 3-7): the

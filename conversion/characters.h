@@ -14,11 +14,7 @@ namespace trelo {
 // Number of bytes of the character that starts at `text[pos]`: the length of a
 // well-formed UTF-8 sequence, or 1 for a byte that starts none.
 // Requires pos < text.size().
-[[nodiscard]] std::size_t MultiByteCharacterLength(std::string_view text, std::size_t pos) noexcept;
-[[nodiscard]] inline std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
-    // An ASCII character is one byte; only the others need the sequence rules.
-    return static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : MultiByteCharacterLength(text, pos);
-}
+[[nodiscard]] inline std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept;
 
 // Number of characters in `text`, counting no further than `limit + 1`: a
 // result above `limit` says only that the text is longer than `limit`.
@@ -39,6 +35,20 @@ void ForEachCharacter(std::string_view text, Visit&& visit) {
         visit(text.substr(pos, length));
         pos += length;
     }
+}
+
+// ---- Implementation details: the ASCII case of CharacterLength is inline,
+// as the readings ask for it once per character (see "Where speed lives" in
+// ARCHITECTURE.md).
+namespace internal {
+
+// CharacterLength for a byte that is not ASCII.
+[[nodiscard]] std::size_t MultiByteCharacterLength(std::string_view text, std::size_t pos) noexcept;
+
+}  // namespace internal
+
+inline std::size_t CharacterLength(std::string_view text, std::size_t pos) noexcept {
+    return static_cast<unsigned char>(text[pos]) < 0x80 ? 1 : internal::MultiByteCharacterLength(text, pos);
 }
 
 }  // namespace trelo

@@ -7,6 +7,9 @@
 #include "conversion/fast_reading.h"
 
 namespace trelo {
+
+using internal::ComposedText;
+
 namespace {
 
 constexpr std::size_t kHexFieldCharacters = 4;
@@ -38,11 +41,6 @@ DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
                         evaluation.outcome == Evaluation::Outcome::Refused};
 }
 
-std::optional<DisplayTexts> Produce(std::string_view text, const Evaluation& evaluation) {
-    if (evaluation.outcome == Evaluation::Outcome::Unchanged) return std::nullopt;
-    return TextsOf(text, evaluation);
-}
-
 }  // namespace
 
 Evaluation Evaluate(std::string_view text) noexcept {
@@ -55,30 +53,31 @@ ComposedText DisplayText(DisplayField field, std::string_view text, const Evalua
         return field == DisplayField::Message ? ComposedText{text, {}, kRefusalSuffix} : ComposedText{kInvalidMarker};
     }
     if (field == DisplayField::Message) return ComposedText{text};
-    const std::int32_t value = evaluation.value;
     switch (evaluation.notation) {
         case nkThreeLevel:
             switch (field) {
-                case DisplayField::Hex: return {{}, HexTextOf(value)};
-                case DisplayField::TwoLevel: return {{}, TwoLevelTextOf(value)};
+                case DisplayField::Hex: return ThreeLevelToHex(evaluation);
+                case DisplayField::TwoLevel: return ThreeLevelToTwoLevel(evaluation);
                 default: return ComposedText{text};
             }
         case nkTwoLevel:
             switch (field) {
-                case DisplayField::Hex: return {{}, HexTextOf(value)};
+                case DisplayField::Hex: return TwoLevelToHex(evaluation);
                 case DisplayField::TwoLevel: return ComposedText{text};
-                default: return ThreeLevelTextOfTwoLevel(evaluation.mainText, evaluation.sub);
+                default: return TwoLevelToThreeLevel(evaluation);
             }
         case nkHex:
             switch (field) {
                 case DisplayField::Hex: return PaddedHexText(text);
-                case DisplayField::TwoLevel: return TwoLevelTextOfHexValue(value);
-                default: return ThreeLevelTextOfHexValue(value);
+                case DisplayField::TwoLevel: return HexToTwoLevel(evaluation);
+                default: return HexToThreeLevel(evaluation);
             }
         case nkInvalid: break;
     }
     return ComposedText{};
 }
+
+namespace internal {
 
 void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation) {
     DisplayText(field, text, evaluation).AppendTo(out);
@@ -94,14 +93,13 @@ std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view tex
     return static_cast<std::size_t>(DisplayText(field, text, evaluation).CopyTo(out) - out);
 }
 
-std::optional<DisplayTexts> ShowThreeLevel(std::string_view text) { return Produce(text, WithOutcome(ReadThreeLevel(text))); }
-std::optional<DisplayTexts> ShowTwoLevel(std::string_view text) { return Produce(text, WithOutcome(ReadTwoLevel(text))); }
-std::optional<DisplayTexts> ShowHex(std::string_view text) { return Produce(text, WithOutcome(ReadHex(text))); }
-DisplayTexts ShowInvalid(std::string_view text) { return TextsOf(text, WithOutcome(AddressReading{nkInvalid})); }
+}  // namespace internal
 
 std::optional<DisplayTexts> EvaluateInput(std::string_view text) noexcept {
     try {
-        return Produce(text, Evaluate(text));
+        const Evaluation evaluation = Evaluate(text);
+        if (evaluation.outcome == Evaluation::Outcome::Unchanged) return std::nullopt;
+        return TextsOf(text, evaluation);
     } catch (const std::bad_alloc&) {
         // An evaluation that cannot get its memory changes nothing, like one
         // whose parts cannot be read.

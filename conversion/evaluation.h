@@ -48,8 +48,19 @@ struct Evaluation : AddressReading {
 enum class DisplayField { Hex, TwoLevel, ThreeLevel, Message };
 
 // What `field` shows after `text` was evaluated to `evaluation`, whose outcome
-// must be Shown or Refused. The one statement of what each field shows.
-[[nodiscard]] ComposedText DisplayText(DisplayField field, std::string_view text, const Evaluation& evaluation) noexcept;
+// must be Shown or Refused: the one statement of what each field shows,
+// written with the six conversions (notations.h).
+[[nodiscard]] internal::ComposedText DisplayText(DisplayField field, std::string_view text,
+                                                 const Evaluation& evaluation) noexcept;
+
+// Classifies `text` and produces its four texts. Yields all four or nothing;
+// never throws, not even when memory runs out.
+[[nodiscard]] std::optional<DisplayTexts> EvaluateInput(std::string_view text) noexcept;
+
+// ---- Implementation details: DisplayText written straight into a caller's
+// buffer, for trelo-cli, which writes millions of records (see "Where speed
+// lives" in ARCHITECTURE.md).
+namespace internal {
 
 // Appends DisplayText to `out`.
 void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation);
@@ -60,17 +71,5 @@ void AppendDisplayText(std::string& out, DisplayField field, std::string_view te
 std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view text,
                              const Evaluation& evaluation) noexcept;
 
-// The producers, one for each notation, each for a text of its notation.
-// Each yields nothing when a part of the text cannot be read.
-[[nodiscard]] std::optional<DisplayTexts> ShowThreeLevel(std::string_view text);
-[[nodiscard]] std::optional<DisplayTexts> ShowTwoLevel(std::string_view text);
-// The hex field shows the last four characters of "000" + text, so the
-// typed case stays and the empty text shows "000".
-[[nodiscard]] std::optional<DisplayTexts> ShowHex(std::string_view text);
-[[nodiscard]] DisplayTexts ShowInvalid(std::string_view text);
-
-// Classifies `text` and produces its four texts. Yields all four or nothing;
-// never throws, not even when memory runs out.
-[[nodiscard]] std::optional<DisplayTexts> EvaluateInput(std::string_view text) noexcept;
-
+}  // namespace internal
 }  // namespace trelo

@@ -10,20 +10,13 @@ namespace {
 constexpr std::size_t kMaxPlainDigits = 9;
 constexpr std::size_t kMaxPlainHexDigits = 4;  // the most characters of a hex address
 
-int PlainHexDigit(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // Up to four bytes without a slash: up to four characters, so a hex address
 // exactly when every byte is a hex digit.
 AddressReading ReadShortText(std::string_view text) noexcept {
     std::int32_t value = 0;
     for (const char c : text) {
-        const int digit = PlainHexDigit(c);
-        if (digit < 0) return AddressReading{nkInvalid};
+        const int digit = HexDigitValue(c);
+        if (digit == kNoHexDigit) return AddressReading{nkInvalid};
         value = value * 16 + digit;
     }
     if (value > kHighestAddress) return AddressReading{nkInvalid};
@@ -44,9 +37,8 @@ std::optional<AddressReading> ReadPlainParts(std::string_view text) noexcept {
             digits = 0;
             continue;
         }
-        const auto digit = static_cast<unsigned char>(c - '0');
-        if (digit > 9 || ++digits > kMaxPlainDigits) return std::nullopt;
-        parts[slashes] = parts[slashes] * 10 + digit;
+        if (!IsDecimalDigit(c) || ++digits > kMaxPlainDigits) return std::nullopt;
+        parts[slashes] = parts[slashes] * 10 + (c - '0');
     }
     if (digits == 0) return std::nullopt;
     if (slashes == 2) {

@@ -1,5 +1,6 @@
-// The fast path of reading an address text, and the only place in the
-// conversion that trades plainness for speed.
+// The fast path of reading an address text: the only reading in the
+// conversion that does not follow the rules step by step. (The other speed
+// details only save allocations and calls; ARCHITECTURE.md lists them all.)
 //
 // Nearly every text that users type, paste or feed to trelo-cli is plain:
 // decimal parts of one to nine digits between one or two slashes, or a text
@@ -12,9 +13,19 @@
 // bench/README.md):
 //   - EvaluateInput on the mixed corpus: bench/evaluate_bench.cpp, BM_EvaluateInputMix;
 //   - trelo-cli on 1,000,000 addresses: bench/cli_bench.sh.
-// Proof of equality: tests/conversion/fast_reading_test.cpp compares it with
-// ReadAddress on every valid notation text, and the fuzz target compares the
-// two on every input it makes.
+// How it is held equal to ReadAddress:
+//   - tests/conversion/fast_reading_test.cpp, exhaustively: every valid
+//     address (0 to 7FFF) as the display writes it (hex in upper and in lower
+//     case, 2-level and 3-level with shortest decimal parts), every text of up
+//     to four hex digits in any mix of cases (so every spelling of every valid
+//     hex address), all of which must take the fast path, and every text of
+//     up to five characters over the alphabet "019aF/ -"; then border rows
+//     (nine and ten digits in a part, sums that wrap);
+//   - the fuzz target (fuzz/) compares the two on every input it makes, of
+//     up to 4,200 bytes from the seeds in fuzz/corpus, for as long as it runs.
+// Longer 2-level and 3-level texts in other spellings than the display's
+// (leading zeros, parts beyond the valid range) are met by the fuzzer and
+// the border rows only, not exhaustively.
 #pragma once
 
 #include <optional>

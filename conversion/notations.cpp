@@ -5,6 +5,10 @@
 #include "conversion/characters.h"
 
 namespace trelo {
+
+using internal::ComposedText;
+using internal::ShortText;
+
 namespace {
 
 constexpr std::size_t kMaxHexAddressCharacters = 4;
@@ -16,6 +20,31 @@ constexpr std::uint32_t kMiddleWeight = 256;
 ShortText& AppendMiddleAndSub(ShortText& text, std::int32_t belowMain) noexcept {
     const auto weight = static_cast<std::int32_t>(kMiddleWeight);
     return text.Append('/').AppendDecimal(belowMain / weight).Append('/').AppendDecimal(belowMain % weight);
+}
+
+// The value's 32-bit pattern as unsigned upper-case hex digits, at least four.
+ShortText HexTextOf(std::int32_t value) noexcept {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    const auto pattern = static_cast<std::uint32_t>(value);
+    std::size_t length = 4;
+    while (length < 8 && (pattern >> (4 * length)) != 0) ++length;
+    ShortText text;
+    for (std::size_t place = length; place-- > 0;) text.Append(kDigits[(pattern >> (4 * place)) & 0xF]);
+    return text;
+}
+
+ShortText TwoLevelTextOf(std::int32_t value) noexcept {
+    const auto weight = static_cast<std::int32_t>(kMainWeight);
+    ShortText text;
+    text.AppendDecimal(value / weight).Append('/').AppendDecimal(value % weight);
+    return text;
+}
+
+ShortText ThreeLevelTextOf(std::int32_t value) noexcept {
+    const auto weight = static_cast<std::int32_t>(kMainWeight);
+    ShortText text;
+    AppendMiddleAndSub(text.AppendDecimal(value / weight), value % weight);
+    return text;
 }
 
 }  // namespace
@@ -101,29 +130,33 @@ AddressReading ReadAddress(std::string_view text) noexcept {
     return AddressReading{nkInvalid};
 }
 
-ShortText HexTextOf(std::int32_t value) noexcept {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    const auto pattern = static_cast<std::uint32_t>(value);
-    std::size_t length = 4;
-    while (length < 8 && (pattern >> (4 * length)) != 0) ++length;
-    ShortText text;
-    for (std::size_t place = length; place-- > 0;) text.Append(kDigits[(pattern >> (4 * place)) & 0xF]);
+std::string HexText(std::int32_t value) { return std::string(HexTextOf(value).view()); }
+
+ComposedText ThreeLevelToHex(const AddressReading& threeLevel) noexcept { return {{}, HexTextOf(threeLevel.value)}; }
+
+ComposedText ThreeLevelToTwoLevel(const AddressReading& threeLevel) noexcept {
+    return {{}, TwoLevelTextOf(threeLevel.value)};
+}
+
+ComposedText TwoLevelToHex(const AddressReading& twoLevel) noexcept { return {{}, HexTextOf(twoLevel.value)}; }
+
+ComposedText TwoLevelToThreeLevel(const AddressReading& twoLevel) noexcept {
+    ComposedText text{twoLevel.mainText};
+    AppendMiddleAndSub(text.made, twoLevel.sub);
     return text;
 }
 
-ShortText TwoLevelTextOf(std::int32_t value) noexcept {
-    const auto weight = static_cast<std::int32_t>(kMainWeight);
-    ShortText text;
-    text.AppendDecimal(value / weight).Append('/').AppendDecimal(value % weight);
-    return text;
+ComposedText HexToTwoLevel(const AddressReading& hex) noexcept {
+    if (hex.value > kHighestAddress) return ComposedText{kInvalidMarker};
+    return {{}, TwoLevelTextOf(hex.value)};
 }
 
-ShortText ThreeLevelTextOf(std::int32_t value) noexcept {
-    const auto weight = static_cast<std::int32_t>(kMainWeight);
-    ShortText text;
-    AppendMiddleAndSub(text.AppendDecimal(value / weight), value % weight);
-    return text;
+ComposedText HexToThreeLevel(const AddressReading& hex) noexcept {
+    if (hex.value > kHighestAddress) return ComposedText{kInvalidMarker};
+    return {{}, ThreeLevelTextOf(hex.value)};
 }
+
+namespace internal {
 
 char* ComposedText::CopyTo(char* out) const noexcept {
     out = std::copy(first.begin(), first.end(), out);
@@ -144,60 +177,5 @@ std::string ComposedText::ToString() const {
     return text;
 }
 
-ComposedText ThreeLevelTextOfTwoLevel(std::string_view mainText, std::int32_t sub) noexcept {
-    ComposedText text{mainText};
-    AppendMiddleAndSub(text.made, sub);
-    return text;
-}
-
-ComposedText TwoLevelTextOfHexValue(std::int32_t value) noexcept {
-    if (value > kHighestAddress) return ComposedText{kInvalidMarker};
-    return ComposedText{{}, TwoLevelTextOf(value)};
-}
-
-ComposedText ThreeLevelTextOfHexValue(std::int32_t value) noexcept {
-    if (value > kHighestAddress) return ComposedText{kInvalidMarker};
-    return ComposedText{{}, ThreeLevelTextOf(value)};
-}
-
-std::string HexText(std::int32_t value) { return std::string(HexTextOf(value).view()); }
-
-namespace {
-
-// A conversion: the text read in its notation, then written in another.
-template <class Write>
-std::optional<std::string> Convert(const AddressReading& reading, Write&& write) {
-    if (!reading.readable) return std::nullopt;
-    return write(reading);
-}
-
-}  // namespace
-
-std::optional<std::string> ThreeLevelToHex(std::string_view text) {
-    return Convert(ReadThreeLevel(text), [](const AddressReading& r) { return HexText(r.value); });
-}
-
-std::optional<std::string> ThreeLevelToTwoLevel(std::string_view text) {
-    return Convert(ReadThreeLevel(text), [](const AddressReading& r) { return std::string(TwoLevelTextOf(r.value).view()); });
-}
-
-std::optional<std::string> TwoLevelToHex(std::string_view text) {
-    return Convert(ReadTwoLevel(text), [](const AddressReading& r) { return HexText(r.value); });
-}
-
-std::optional<std::string> TwoLevelToThreeLevel(std::string_view text) {
-    // Only the sub part is read: the main part is copied, whatever it holds.
-    const auto sub = ParseInteger(TextAfterSlash(text));
-    if (!sub) return std::nullopt;
-    return ThreeLevelTextOfTwoLevel(TextBeforeSlash(text), *sub).ToString();
-}
-
-std::optional<std::string> HexToTwoLevel(std::string_view text) {
-    return Convert(ReadHex(text), [](const AddressReading& r) { return TwoLevelTextOfHexValue(r.value).ToString(); });
-}
-
-std::optional<std::string> HexToThreeLevel(std::string_view text) {
-    return Convert(ReadHex(text), [](const AddressReading& r) { return ThreeLevelTextOfHexValue(r.value).ToString(); });
-}
-
+}  // namespace internal
 }  // namespace trelo

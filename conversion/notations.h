@@ -1,6 +1,6 @@
 // The three notations of a group address: telling them apart, reading a text
-// into an address value, writing a value in each notation, and the six
-// conversions between them, which are a reading followed by a writing.
+// into an address value, and the six conversions between them, each the
+// writing of a text read once in its notation.
 //
 // A group address is written as 2-level "main/sub", 3-level "main/middle/sub",
 // or zero to four hexadecimal digits. Only the number of slashes tells the
@@ -16,13 +16,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "conversion/numbers.h"
 
 namespace trelo {
+namespace internal {
+struct ComposedText;  // under "Implementation details" below
+}  // namespace internal
 
 enum NotationKind : int { nkInvalid = 0, nkHex = 1, nkTwoLevel = 2, nkThreeLevel = 3 };
 
@@ -80,18 +82,42 @@ struct AddressReading {
 // Classifies `text` and reads it in its notation.
 [[nodiscard]] AddressReading ReadAddress(std::string_view text) noexcept;
 
-// ---- Writing a value in each notation
+// ---- The hex text of a value
 
-// The 32-bit pattern as unsigned upper-case hex digits, at least four of them.
-[[nodiscard]] ShortText HexTextOf(std::int32_t value) noexcept;
-// "main/sub" and "main/middle/sub", split by division truncated toward zero,
-// each part the shortest decimal form.
-[[nodiscard]] ShortText TwoLevelTextOf(std::int32_t value) noexcept;
-[[nodiscard]] ShortText ThreeLevelTextOf(std::int32_t value) noexcept;
+// The hex text of `value`: its 32-bit pattern as unsigned upper-case hex
+// digits, at least four of them.
+[[nodiscard]] std::string HexText(std::int32_t value);
 
-// A text as the conversions compose it, in three pieces: a piece of the
-// evaluated text or a fixed text, a piece made from a value, and a last piece
-// of the evaluated text or a fixed text. Composing allocates nothing.
+// ---- The six conversions
+//
+// Each takes a readable reading of a text in its own notation (from
+// ReadAddress, its notation's Read function or the fast path) and writes the
+// address in another notation. The display (evaluation.h) is written with
+// these, so that a text is read only once. The 2-level and 3-level texts are
+// split by division truncated toward zero, each part the shortest decimal
+// form.
+
+// A 3-level reading as hex text and as 2-level text, main part from the value.
+[[nodiscard]] internal::ComposedText ThreeLevelToHex(const AddressReading& threeLevel) noexcept;
+[[nodiscard]] internal::ComposedText ThreeLevelToTwoLevel(const AddressReading& threeLevel) noexcept;
+
+// A 2-level reading as hex text, and as 3-level text: the main part copied
+// character for character as it was written, the sub part split.
+[[nodiscard]] internal::ComposedText TwoLevelToHex(const AddressReading& twoLevel) noexcept;
+[[nodiscard]] internal::ComposedText TwoLevelToThreeLevel(const AddressReading& twoLevel) noexcept;
+
+// A hex reading as 2-level and as 3-level text, or the invalid marker for a
+// value above 7FFF.
+[[nodiscard]] internal::ComposedText HexToTwoLevel(const AddressReading& hex) noexcept;
+[[nodiscard]] internal::ComposedText HexToThreeLevel(const AddressReading& hex) noexcept;
+
+// ---- Implementation details: the conversions' texts are composed without
+// allocating (see "Where speed lives" in ARCHITECTURE.md).
+namespace internal {
+
+// A text in three pieces: a piece of the evaluated text or a fixed text, a
+// piece made from a value, and a last piece of the evaluated text or a fixed
+// text. The pieces of the evaluated text refer to it.
 struct ComposedText {
     std::string_view first{};
     ShortText made{};
@@ -104,31 +130,5 @@ struct ComposedText {
     [[nodiscard]] std::string ToString() const;
 };
 
-// The 3-level text of a 2-level text: its main part as written, then the sub
-// part split into middle and sub.
-[[nodiscard]] ComposedText ThreeLevelTextOfTwoLevel(std::string_view mainText, std::int32_t sub) noexcept;
-// The 2-level and 3-level texts of a hex value, or the invalid marker above 7FFF.
-[[nodiscard]] ComposedText TwoLevelTextOfHexValue(std::int32_t value) noexcept;
-[[nodiscard]] ComposedText ThreeLevelTextOfHexValue(std::int32_t value) noexcept;
-
-// The hex text of `value`: HexTextOf as a string.
-[[nodiscard]] std::string HexText(std::int32_t value);
-
-// ---- The six conversions
-
-// 3-level text to hex text and to 2-level text; nothing when a part is no integer.
-[[nodiscard]] std::optional<std::string> ThreeLevelToHex(std::string_view text);
-[[nodiscard]] std::optional<std::string> ThreeLevelToTwoLevel(std::string_view text);
-
-// 2-level text to hex text; nothing when a part is no integer.
-[[nodiscard]] std::optional<std::string> TwoLevelToHex(std::string_view text);
-// 2-level text to 3-level text. Reads only the sub part: the main part is
-// copied character for character. Nothing when the sub part is no integer.
-[[nodiscard]] std::optional<std::string> TwoLevelToThreeLevel(std::string_view text);
-
-// Hex text to 2-level and to 3-level text, or the invalid marker for a value
-// above 7FFF. Nothing only when HexValue fails (never on four characters).
-[[nodiscard]] std::optional<std::string> HexToTwoLevel(std::string_view text);
-[[nodiscard]] std::optional<std::string> HexToThreeLevel(std::string_view text);
-
+}  // namespace internal
 }  // namespace trelo

@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxHexReadingCharacters = 4096;
 
-bool IsDigitOfBase(char c, int base) noexcept {
-    if (c >= '0' && c <= '9') return true;
-    return base == 16 && ((c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'));
-}
-
 // The term of a digit k places from the right, or nothing when it alone
 // exceeds 2147483647.
 std::optional<std::uint32_t> HexTerm(int digit, std::size_t k) noexcept {
@@ -27,13 +22,17 @@ std::optional<std::uint32_t> HexTerm(int digit, std::size_t k) noexcept {
 
 }  // namespace
 
-int HexDigitValue(std::string_view character) noexcept {
-    if (character.size() != 1) return kNoHexDigit;
-    const char c = character.front();
-    if (c >= '0' && c <= '9') return c - '0';
+bool IsDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+int HexDigitValue(char c) noexcept {
+    if (IsDecimalDigit(c)) return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return kNoHexDigit;
+}
+
+int HexDigitValue(std::string_view character) noexcept {
+    return character.size() == 1 ? HexDigitValue(character.front()) : kNoHexDigit;
 }
 
 std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept {
@@ -52,7 +51,9 @@ std::optional<std::int32_t> ParseInteger(std::string_view text) noexcept {
         base = 16;
     }
     // from_chars would take a sign of its own; the digits must begin at once.
-    if (number.empty() || !IsDigitOfBase(number.front(), base)) return std::nullopt;
+    if (number.empty()) return std::nullopt;
+    const char first = number.front();
+    if (base == 16 ? HexDigitValue(first) == kNoHexDigit : !IsDecimalDigit(first)) return std::nullopt;
 
     // Leading zeros are free; a 32-bit pattern is at most eight significant
     // hex digits, and from_chars refuses anything beyond 0xFFFFFFFF.
@@ -80,6 +81,8 @@ std::optional<std::int32_t> HexValue(std::string_view text) noexcept {
     return static_cast<std::int32_t>(sum);
 }
 
+namespace internal {
+
 ShortText& ShortText::Append(std::string_view text) noexcept {
     assert(size_ + text.size() <= kCapacity);
     text.copy(chars_.data() + size_, text.size());
@@ -94,6 +97,6 @@ ShortText& ShortText::AppendDecimal(std::int32_t value) noexcept {
     return *this;
 }
 
-std::string DecimalText(std::int32_t value) { return std::string(ShortText().AppendDecimal(value).view()); }
+}  // namespace internal
 
 }  // namespace trelo

@@ -1,4 +1,4 @@
-// Numbers in texts: hexadecimal digits, integer readings and decimal writing.
+// Numbers in texts: hexadecimal digits and integer readings.
 //
 // The readings return nothing instead of failing loudly: a text that is no
 // number is an everyday input (the user is still typing), not an error.
@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace trelo {
@@ -18,8 +17,14 @@ namespace trelo {
 // enters HexValue's sums, so it is 20 and neither 16 nor -1.
 inline constexpr int kNoHexDigit = 20;
 
-// Value of one hexadecimal digit, either case: 0 to 15. Every other character,
-// and a text that is not exactly one character, gives kNoHexDigit.
+// True for the ten ASCII digits 0 to 9.
+[[nodiscard]] bool IsDecimalDigit(char c) noexcept;
+
+// Value of one byte as a hexadecimal digit, either case: 0 to 15. Every other
+// byte, a byte of a multi-byte character included, gives kNoHexDigit.
+[[nodiscard]] int HexDigitValue(char c) noexcept;
+// The same for one character: a text that is not exactly one byte, and so
+// any non-ASCII character, gives kNoHexDigit.
 [[nodiscard]] int HexDigitValue(std::string_view character) noexcept;
 
 // Reads a decimal or hexadecimal integer. Leading spaces (only U+0020), then at
@@ -39,9 +44,14 @@ inline constexpr int kNoHexDigit = 20;
 // places from the right) and for any text of more than 4096 characters.
 [[nodiscard]] std::optional<std::int32_t> HexValue(std::string_view text) noexcept;
 
+// ---- Implementation details: not rules, but what lets the writers of the
+// conversion work without allocating (see "Where speed lives" in
+// ARCHITECTURE.md).
+namespace internal {
+
 // A short text kept inline, so that making one allocates nothing: what the
-// writers of numbers and notations produce. Holds up to kCapacity characters;
-// appending more is a programming error.
+// writers of notations produce. Holds up to kCapacity characters; appending
+// more is a programming error.
 class ShortText {
 public:
     static constexpr std::size_t kCapacity = 24;
@@ -56,14 +66,11 @@ public:
 
     [[nodiscard]] std::string_view view() const noexcept { return {chars_.data(), size_}; }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
-    [[nodiscard]] char* data() noexcept { return chars_.data(); }
 
 private:
     std::array<char, kCapacity> chars_;
     std::size_t size_ = 0;
 };
 
-// The shortest decimal form of `value`, "-" before a negative value.
-[[nodiscard]] std::string DecimalText(std::int32_t value);
-
+}  // namespace internal
 }  // namespace trelo

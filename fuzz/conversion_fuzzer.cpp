@@ -73,9 +73,9 @@ void CheckWrittenFields(std::string_view text) {
     if (evaluation.outcome == Evaluation::Outcome::Unchanged) return;
     for (const auto field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel, DisplayField::Message}) {
         std::string appended;
-        AppendDisplayText(appended, field, text, evaluation);
-        const auto buffer = std::make_unique<char[]>(DisplayTextBound(text));
-        const std::size_t length = WriteDisplayText(buffer.get(), field, text, evaluation);
+        internal::AppendDisplayText(appended, field, text, evaluation);
+        const auto buffer = std::make_unique<char[]>(internal::DisplayTextBound(text));
+        const std::size_t length = internal::WriteDisplayText(buffer.get(), field, text, evaluation);
         Require(std::string_view(buffer.get(), length) == appended);
     }
 }
@@ -87,7 +87,7 @@ void CheckFastReading(std::string_view text) {
 
 void CheckParseInteger(std::string_view text) {
     if (const auto value = trelo::ParseInteger(text)) {
-        Require(trelo::ParseInteger(trelo::DecimalText(*value)) == value);
+        Require(trelo::ParseInteger(std::to_string(*value)) == value);
         Require(trelo::ParseInteger("$" + trelo::HexText(*value)) == value);
     }
 }

@@ -56,7 +56,16 @@ INSTANTIATE_TEST_SUITE_P(
                     EvaluationCase{"16/0", Shown("8000", "16/0", "16/0/0", "16/0")},
                     EvaluationCase{"-1/5", Shown("FFFFF805", "-1/5", "-1/0/5", "-1/5")},
                     EvaluationCase{"1/8/0", Shown("1000", "2/0", "1/8/0", "1/8/0")},
-                    EvaluationCase{"7ff", Shown("07ff", "0/2047", "0/7/255", "7ff")}),
+                    EvaluationCase{"7ff", Shown("07ff", "0/2047", "0/7/255", "7ff")},
+                    // The most negative parts: the sums wrap, and the parts
+                    // written are split by division truncated toward zero.
+                    EvaluationCase{"-2147483648/-2147483648",
+                                   Shown("80000000", "-2147483648/-2147483648", "-2147483648/-8388608/0",
+                                         "-2147483648/-2147483648")},
+                    EvaluationCase{"0/0/-2147483648",
+                                   Shown("80000000", "-1048576/0", "0/0/-2147483648", "0/0/-2147483648")},
+                    EvaluationCase{"0/0/-1", Shown("FFFFFFFF", "0/-1", "0/0/-1", "0/0/-1")},
+                    EvaluationCase{"$A/$B", Shown("500B", "$A/$B", "$A/0/11", "$A/$B")}),
     testing_support::RowNameOfText{});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EvaluationCase{"G", Refused("G")}, EvaluationCase{"1/2/3/4", Refused("1/2/3/4")},
                     EvaluationCase{"///", Refused("///")}, EvaluationCase{"ungültig", Refused("ungültig")},
                     EvaluationCase{"€", Refused("€")}, EvaluationCase{"A&B", Refused("A&B")},
-                    EvaluationCase{" 7FF", Refused(" 7FF")}, EvaluationCase{"7FF\n", Refused("7FF\n")}),
+                    EvaluationCase{" 7FF", Refused(" 7FF")}, EvaluationCase{"7FF\n", Refused("7FF\n")},
+                    // A non-digit within the value range, and more than four characters.
+                    EvaluationCase{"ü1", Refused("ü1")}, EvaluationCase{"€2345", Refused("€2345")}),
     testing_support::RowNameOfText{});
 
 INSTANTIATE_TEST_SUITE_P(
@@ -74,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EvaluationCase{"1 /2", std::nullopt}, EvaluationCase{"/1/2", std::nullopt},
                     EvaluationCase{"/", std::nullopt}, EvaluationCase{"//", std::nullopt},
                     EvaluationCase{"2147483648/0", std::nullopt}, EvaluationCase{"1/$", std::nullopt},
-                    EvaluationCase{"ü/1", std::nullopt}, EvaluationCase{"1/2\n", std::nullopt}),
+                    EvaluationCase{"ü/1", std::nullopt}, EvaluationCase{"1/2\n", std::nullopt},
+                    // The main part is read before the sub part is split.
+                    EvaluationCase{"abc/5", std::nullopt}),
     testing_support::RowNameOfText{});
 
 TEST(EvaluateInputTextsTest, InvalidUtf8IsRefusedOrLeftUnchangedNeverMisread) {
@@ -107,31 +120,14 @@ TEST(WriteDisplayTextTest, EveryFieldFitsItsBoundAndEqualsTheAppendedText) {
         if (evaluation.outcome == Evaluation::Outcome::Unchanged) continue;
         for (const auto field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel, DisplayField::Message}) {
             std::string appended;
-            AppendDisplayText(appended, field, text, evaluation);
-            const std::size_t bound = DisplayTextBound(text);
+            internal::AppendDisplayText(appended, field, text, evaluation);
+            const std::size_t bound = internal::DisplayTextBound(text);
             ASSERT_LE(appended.size(), bound) << text;
             const auto buffer = std::make_unique<char[]>(bound);
-            const std::size_t length = WriteDisplayText(buffer.get(), field, text, evaluation);
+            const std::size_t length = internal::WriteDisplayText(buffer.get(), field, text, evaluation);
             EXPECT_EQ(std::string_view(buffer.get(), length), appended) << text;
         }
     }
-}
-
-TEST(ShowHexTest, PadsByCharactersWhateverTheText) {
-    // Called on its own, the producer takes the last four characters of
-    // "000" + text, counting characters, not bytes.
-    const auto nonAscii = ShowHex("ü1");
-    ASSERT_TRUE(nonAscii);
-    EXPECT_EQ(nonAscii->HexText, "00ü1");
-    EXPECT_EQ(nonAscii->TwoLevelText, "0/321");
-    const auto longer = ShowHex("€2345");
-    ASSERT_TRUE(longer);
-    EXPECT_EQ(longer->HexText, "2345");
-    const auto outOfRange = ShowHex("8000");
-    ASSERT_TRUE(outOfRange);
-    EXPECT_EQ(outOfRange->HexText, "8000");
-    EXPECT_EQ(outOfRange->ThreeLevelText, "ungültig");
-    EXPECT_FALSE(outOfRange->Refused);
 }
 
 // There are only 32,768 valid addresses: every one must survive the way

@@ -20,20 +20,44 @@ void ExpectSameReading(std::string_view text) {
     }
 }
 
-// Every valid address in every notation: 32,768 each of hex (upper and
-// lower case), 2-level and 3-level texts, and each one must take the fast path.
-TEST(FastReadingTest, ReadsEveryValidNotationAsTheGeneralPathDoes) {
+// Every valid address as the display writes it: 32,768 each of hex (upper
+// and lower case), 2-level and 3-level texts, and each one must take the fast
+// path.
+TEST(FastReadingTest, ReadsEveryValidAddressAsTheGeneralPathDoes) {
     for (std::int32_t value = 0; value <= kHighestAddress; ++value) {
         const std::string hex = HexText(value);
         std::string lower = hex;
         for (char& c : lower) c = static_cast<char>(c >= 'A' ? c - 'A' + 'a' : c);
-        for (const std::string& text :
-             {hex, lower, std::string(TwoLevelTextOf(value).view()), std::string(ThreeLevelTextOf(value).view())}) {
+        const std::string main = std::to_string(value / 2048);
+        const std::string twoLevel = main + '/' + std::to_string(value % 2048);
+        const std::string threeLevel = main + '/' + std::to_string(value % 2048 / 256) + '/' + std::to_string(value % 256);
+        for (const std::string& text : {hex, lower, twoLevel, threeLevel}) {
             const auto plain = ReadPlainAddress(text);
             ASSERT_TRUE(plain) << text;
             ASSERT_EQ(*plain, ReadAddress(text)) << text;
         }
     }
+}
+
+// Every text of up to four hex digits in any mix of cases: every spelling of
+// every valid hex address, and the four-digit ones above 7FFF. Each must take
+// the fast path.
+TEST(FastReadingTest, ReadsEveryHexTextAsTheGeneralPathDoes) {
+    constexpr std::string_view kHexDigits = "0123456789ABCDEFabcdef";
+    std::string text;
+    const auto visit = [&](auto&& self) -> void {
+        const auto plain = ReadPlainAddress(text);
+        ASSERT_TRUE(plain) << text;
+        ASSERT_EQ(*plain, ReadAddress(text)) << text;
+        if (text.size() == 4) return;
+        for (const char c : kHexDigits) {
+            text.push_back(c);
+            self(self);
+            text.pop_back();
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    };
+    visit(visit);
 }
 
 // Every text of up to five characters over an alphabet of digits, hex

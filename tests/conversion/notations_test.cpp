@@ -54,23 +54,31 @@ TEST(OutputFormTest, HexTextHasAtLeastFourUpperCaseDigits) {
     EXPECT_EQ(HexText(0x12345), "12345");
     EXPECT_EQ(HexText(-1), "FFFFFFFF");
     EXPECT_EQ(HexText(INT32_MIN), "80000000");
-    EXPECT_EQ(DecimalText(INT32_MIN), "-2147483648");
-    EXPECT_EQ(DecimalText(0), "0");
 }
 
 // One row: a text and what two conversions of the same route give, or
-// nothing when the route fails. An empty expectation column is not checked.
+// nothing when the text cannot be read in the route's notation.
 struct ConversionCase {
     std::string text;
     std::optional<std::string> toHex;
     std::optional<std::string> toOther;
 };
 
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+// A conversion of the text once it is read: nothing when the reading fails.
+template <class Conversion>
+std::optional<std::string> Converted(const AddressReading& reading, Conversion&& convert) {
+    if (!reading.readable) return std::nullopt;
+    return convert(reading).ToString();
+}
+
 class ThreeLevelConversionTest : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(ThreeLevelConversionTest, ComputesTheValueAndWraps) {
-    EXPECT_EQ(ThreeLevelToHex(GetParam().text), GetParam().toHex);
-    EXPECT_EQ(ThreeLevelToTwoLevel(GetParam().text), GetParam().toOther);
+    const AddressReading reading = ReadThreeLevel(GetParam().text);
+    EXPECT_EQ(Converted(reading, ThreeLevelToHex), GetParam().toHex);
+    EXPECT_EQ(Converted(reading, ThreeLevelToTwoLevel), GetParam().toOther);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -89,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
 class TwoLevelConversionTest : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(TwoLevelConversionTest, ComputesHexAndCopiesTheMainPart) {
-    EXPECT_EQ(TwoLevelToHex(GetParam().text), GetParam().toHex);
-    EXPECT_EQ(TwoLevelToThreeLevel(GetParam().text), GetParam().toOther);
+    const AddressReading reading = ReadTwoLevel(GetParam().text);
+    EXPECT_EQ(Converted(reading, TwoLevelToHex), GetParam().toHex);
+    EXPECT_EQ(Converted(reading, TwoLevelToThreeLevel), GetParam().toOther);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,16 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ConversionCase{"-2147483648/0", "0000", "-2147483648/0/0"},
                     ConversionCase{" 01/515", "0A03", " 01/2/3"},
                     ConversionCase{"0/10000", "2710", "0/39/16"},
-                    // The 3-level route reads only the sub part.
-                    ConversionCase{"abc/5", std::nullopt, "abc/0/5"},
+                    ConversionCase{"abc/5", std::nullopt, std::nullopt},
                     ConversionCase{"1/x", std::nullopt, std::nullopt}),
     testing_support::RowNameOfText{});
 
 class HexConversionTest : public testing::TestWithParam<ConversionCase> {};
 
 TEST_P(HexConversionTest, GivesTheMarkerAboveTheAddressRange) {
-    EXPECT_EQ(HexToTwoLevel(GetParam().text), GetParam().toHex);
-    EXPECT_EQ(HexToThreeLevel(GetParam().text), GetParam().toOther);
+    const AddressReading reading = ReadHex(GetParam().text);
+    EXPECT_EQ(Converted(reading, HexToTwoLevel), GetParam().toHex);
+    EXPECT_EQ(Converted(reading, HexToThreeLevel), GetParam().toOther);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HexConversionTest,

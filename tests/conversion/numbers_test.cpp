@@ -47,16 +47,31 @@ TEST(HexValueTest, LimitCountsCharactersNotBytes) {
     EXPECT_EQ(HexValue(std::string(20000, 'x')), std::nullopt);
 }
 
-TEST(HexDigitValueTest, KnowsOnlyAsciiHexDigits) {
-    EXPECT_EQ(HexDigitValue("0"), 0);
-    EXPECT_EQ(HexDigitValue("9"), 9);
-    EXPECT_EQ(HexDigitValue("a"), 10);
-    EXPECT_EQ(HexDigitValue("F"), 15);
-    EXPECT_EQ(HexDigitValue("g"), 20);
-    EXPECT_EQ(HexDigitValue("ü"), 20);
-    EXPECT_EQ(HexDigitValue("Ä"), 20);
-    EXPECT_EQ(HexDigitValue(" "), 20);
+struct DigitCase {
+    std::string text;
+    int value;
+};
+
+class HexDigitValueTest : public testing::TestWithParam<DigitCase> {};
+
+// A character and, for a one-byte character, the byte give the same value.
+TEST_P(HexDigitValueTest, KnowsOnlyAsciiHexDigits) {
+    const std::string& character = GetParam().text;
+    EXPECT_EQ(HexDigitValue(character), GetParam().value);
+    if (character.size() == 1) {
+        EXPECT_EQ(HexDigitValue(character.front()), GetParam().value);
+    }
 }
+
+// The digits and letters at each end of their ranges, and their neighbours.
+INSTANTIATE_TEST_SUITE_P(
+    Table, HexDigitValueTest,
+    testing::Values(DigitCase{"0", 0}, DigitCase{"9", 9}, DigitCase{"a", 10}, DigitCase{"f", 15},
+                    DigitCase{"A", 10}, DigitCase{"F", 15}, DigitCase{"/", 20}, DigitCase{":", 20},
+                    DigitCase{"@", 20}, DigitCase{"G", 20}, DigitCase{"`", 20}, DigitCase{"g", 20},
+                    DigitCase{" ", 20}, DigitCase{"ü", 20}, DigitCase{"Ä", 20}, DigitCase{"\xFF", 20},
+                    DigitCase{"", 20}, DigitCase{"12", 20}),
+    testing_support::RowNameOfText{});
 
 struct ParseCase {
     std::string text;
