@@ -11,40 +11,7 @@ mkdir -p "$SHOTS"
 . "$(dirname "$0")/x_session.sh"
 start_x_session 1280 800
 WORK=$(mktemp -d)
-PEER_PIDS=()
-finish() {
-    local pid
-    for pid in "${PEER_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-    stop_x_session
-    rm -rf "$WORK"
-}
-trap finish EXIT
-
-# Starts x_peer with the given arguments as the clipboard's owner; its output
-# goes to $WORK/peer.out.
-start_owner() {
-    : >"$WORK/peer.out"
-    "$PEER" "$@" >"$WORK/peer.out" &
-    PEER_PIDS+=($!)
-    wait_for_line "$WORK/peer.out" owning 5
-}
-# Like wait_for_window, but the title's case counts too (xdotool ignores it).
-wait_for_exact_window() {
-    wait_until "$2" exact_window "$1" && exact_window "$1"
-}
-exact_window() {
-    local id
-    for id in $(xdotool search --onlyvisible --name "^${1}\$" 2>/dev/null); do
-        [ "$(xdotool getwindowname "$id")" == "$1" ] && { echo "$id"; return 0; }
-    done
-    return 1
-}
-no_exact_window() { ! exact_window "$1" >/dev/null; }
-is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
-# The number of pure red pixels in a picture.
-red_pixels() { convert "$1" -fill black +opaque "#FF0000" -fill white -opaque "#FF0000" -format "%[fx:round(mean*w*h)]" info:; }
-# Whether the main window, shot into $1, has no red left on it.
-main_without_red() { import -window "$MAIN" "$1" && [ "$(red_pixels "$1")" = 0 ]; }
+trap 'stop_x_session; rm -rf "$WORK"' EXIT
 
 start_trelo
 wait_for_main_window
@@ -68,7 +35,7 @@ check "e_3 after AltGr+Q on a German keyboard" "@" "$copied"
 echo "# an owner that answers late is waited for"
 check_true "x_peer owns the clipboard" start_owner slow-owner 1500 "1/2" || { diagnose; exit 1; }
 key ctrl+v
-check_true "the owner was asked for the text" wait_for_line "$WORK/peer.out" "answered UTF8_STRING" 10
+check_true "the owner was asked for the text" wait_for_line "$PEER_OUT" "answered UTF8_STRING" 10
 check "e_3 after pasting from the late owner" "1/0/2" "$(copied_after_ctrl_c)"
 
 echo "# an owner that never answers: the window paints while it waits, then the error box"
@@ -76,7 +43,7 @@ key ctrl+a
 xdotool type --delay 20 "7ff"
 check_true "x_peer owns the clipboard and stays silent" start_owner silent-owner || { diagnose; exit 1; }
 key ctrl+v
-check_true "the program asks the silent owner" wait_for_line "$WORK/peer.out" "left unanswered" 5
+check_true "the program asks the silent owner" wait_for_line "$PEER_OUT" "left unanswered" 5
 # A window laid over the main window and taken away again: a window that
 # does not paint keeps the red.
 read -r cx cy cw ch <<<"$(window_geometry "$MAIN")"

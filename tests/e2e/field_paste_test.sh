@@ -13,50 +13,17 @@ mkdir -p "$SHOTS"
 . "$(dirname "$0")/x_session.sh"
 start_x_session 1280 800
 WORK=$(mktemp -d)
-PEER_PIDS=()
-finish() {
-    local pid
-    for pid in "${PEER_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-    stop_x_session
-    rm -rf "$WORK"
-}
-trap finish EXIT
+trap 'stop_x_session; rm -rf "$WORK"' EXIT
 
-# Waits up to $3 seconds for the line $2 in the file $1.
-wait_for_line() {
-    local deadline=$((SECONDS + $3))
-    while [ $SECONDS -le $deadline ]; do
-        grep -qx "$2" "$1" 2>/dev/null && return 0
-        sleep 0.05
-    done
-    return 1
+# Whether Ctrl+C copies $1 from the focused field; FIELD is what it copied.
+field_holds() {
+    FIELD=$(copied_after_ctrl_c)
+    [ "$FIELD" == "$1" ]
 }
-# Starts x_peer with the given arguments as the clipboard's owner.
-start_owner() {
-    : >"$WORK/peer.out"
-    "$PEER" "$@" >"$WORK/peer.out" &
-    PEER_PIDS+=($!)
-    wait_for_line "$WORK/peer.out" owning 5
-}
-# The error box: titled "trelo" exactly (xdotool's search ignores case).
-wait_for_error_box() {
-    local deadline=$((SECONDS + $1)) id
-    while [ $SECONDS -le $deadline ]; do
-        for id in $(xdotool search --onlyvisible --name '^trelo$' 2>/dev/null); do
-            [ "$(xdotool getwindowname "$id")" == trelo ] && { echo "$id"; return 0; }
-        done
-        sleep 0.05
-    done
-    return 1
-}
-red_pixels() { convert "$1" -fill black +opaque "#FF0000" -fill white -opaque "#FF0000" -format "%[fx:round(mean*w*h)]" info:; }
 
-"$TRELO" &
-PROGRAM_PID=$!
-main=$(wait_for_window "TRELO" 15)
-check_true "main window comes up" [ -n "$main" ] || { diagnose; exit 1; }
-sleep 0.3
-read -r mx my mw mh <<<"$(window_geometry "$main")"
+start_trelo
+wait_for_main_window
+read -r mx my mw mh <<<"$(window_geometry "$MAIN")"
 
 # The two ways into a field's own paste, with the focus in e_3.
 paste_by() {
@@ -67,7 +34,7 @@ paste_by() {
             # A right click into e_3, then the menu's enabled items by
             # keyboard: "Rückgängig" (something was typed), then "Einfügen".
             xdotool mousemove $((mx + mw * 154 / 316)) $((my + mh * 66 / 114)) click 3
-            sleep 0.5
+            check_true "the field's menu opens" wait_until 5 popup_window || return 1
             key Down Down Return
             ;;
     esac
@@ -78,43 +45,48 @@ for way in shift+Insert menu; do
     key ctrl+a
     xdotool type --delay 20 "ab"
     check_true "x_peer owns the clipboard" start_owner slow-owner 300 "1/2" || { diagnose; exit 1; }
-    paste_by "$way"
-    check_true "the owner was asked for the text" wait_for_line "$WORK/peer.out" "answered UTF8_STRING" 10
-    sleep 0.3
+    paste_by "$way" || { diagnose; exit 1; }
+    check_true "the owner was asked for the text" wait_for_line "$PEER_OUT" "answered UTF8_STRING" 10
     [ "$way" == menu ] && expected="ab1/2" || expected="1/2ab"
-    check "e_3 after $way" "$expected" "$(copied_after_ctrl_c)"
+    # The answer reaches the program over a connection of its own: the text
+    # is in once Ctrl+C copies it.
+    wait_until 5 field_holds "$expected"
+    check "e_3 after $way" "$expected" "$FIELD"
 
     echo "# $way with an owner that never answers"
     key ctrl+a
     xdotool type --delay 20 "ab"
     check_true "x_peer owns the clipboard and stays silent" start_owner silent-owner || { diagnose; exit 1; }
     asked=$SECONDS
-    paste_by "$way"
-    sleep 1
+    paste_by "$way" || { diagnose; exit 1; }
+    check_true "the program asks the silent owner ($way)" wait_for_line "$PEER_OUT" "left unanswered" 5
     # A window laid over the main window and taken away again: a window that
     # does not paint keeps the red.
     "$PEER" cover "$mx" "$my" "$mw" "$mh" 300
-    sleep 0.6
-    import -window "$main" "$WORK/waiting.png"
+    wait_until 2 main_without_red "$WORK/waiting.png"
     check "red pixels left on the main window while it waits ($way)" "0" "$(red_pixels "$WORK/waiting.png")"
-    box=$(wait_for_error_box 15)
+    check_true "the program was still waiting for the owner ($way)" [ -z "$(exact_window trelo)" ]
+    box=$(wait_for_exact_window trelo 15)
     check_true "the error box comes up ($way)" [ -n "$box" ] || { diagnose; exit 1; }
     waited=$((SECONDS - asked))
     check_true "after the owner's five seconds, not three times that (${waited}s)" [ "$waited" -le 8 ]
-    sleep 0.3
-    read -r _ fy _ fh <<<"$(frame_geometry "$main")"
+    # Framed and in front, and drawn: where the window manager put it.
+    wait_until 5 has_frame "$box"
+    wait_until 5 is_active "$box"
+    shoot_settled "$box" "$SHOTS/field-paste-error.png"
+    read -r _ fy _ fh <<<"$(frame_geometry "$MAIN")"
     read -r bx by bw bh <<<"$(frame_geometry "$box")"
     check_true "the box is centred on the main window from top to bottom ($by + $bh/2 against $fy + $fh/2)" \
         [ $(( (2 * by + bh) - (2 * fy + fh) )) -ge -3 -a $(( (2 * by + bh) - (2 * fy + fh) )) -le 3 ]
     check_true "the box is on the screen, its title bar included ($bx, $by)" [ "$bx" -ge 0 -a "$by" -ge 0 ]
-    shoot_frame "$box" "$SHOTS/field-paste-error.png"
     check "the box is the active window" "$box" "$(xdotool getactivewindow 2>/dev/null)"
     key Return
-    check "no error box after OK" "" "$(wait_for_error_box 0)"
+    check_true "no error box after OK" wait_until 5 no_exact_window trelo
+    wait_until 5 has_focus "$MAIN"
     check "e_3 keeps its text after the failed $way" "ab" "$(copied_after_ctrl_c)"
 done
 
-wmctrl -i -c "$main"
+wmctrl -i -c "$MAIN"
 wait_for_exit
 check "exit status after closing" "0" "$EXIT_STATUS"
 [ "$FAILURES" -eq 0 ] || { diagnose; echo "$FAILURES check(s) failed"; exit 1; }

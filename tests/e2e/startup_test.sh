@@ -75,7 +75,7 @@ PROGRAM_PID=$!
 box=$(wait_for_window "Anwendungsfehler" 10)
 check_true "fatal error box comes up" [ -n "$box" ]
 check "no program window besides the box" "" "$(xdotool search --onlyvisible --name '^TRELO' 2>/dev/null)"
-shoot_frame "$box" "$SHOTS/startup-failure.png"
+shoot_settled "$box" "$SHOTS/startup-failure.png"
 xdotool windowactivate --sync "$box" 2>/dev/null
 key Return
 wait_for_exit

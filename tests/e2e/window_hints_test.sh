@@ -15,17 +15,17 @@ start_x_session 1280 800 "$3"
 # _MOTIF_WM_HINTS: flags, functions, decorations, as three numbers.
 motif_hints() { xprop -id "$1" _MOTIF_WM_HINTS | sed -n 's/.* = //p' | tr -d ',' | awk '{print $1, $2, $3}'; }
 allowed_actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.* = //p'; }
+# The window manager names the actions it allows once it has taken the window
+# on; until then the property is missing.
+has_allowed_actions() { xprop -id "$1" _NET_WM_ALLOWED_ACTIONS | grep -q '^_NET_WM_ALLOWED_ACTIONS(ATOM)'; }
 # Whether the bit $2 is set in $1 (a number as xprop writes it).
 has_bit() { [ $(( $1 & $2 )) -ne 0 ]; }
 FUNCTIONS_FLAG=1 DECORATIONS_FLAG=2
 FUNC_MINIMIZE=8 FUNC_MAXIMIZE=16 FUNC_CLOSE=32
 DECOR_MENU=16 DECOR_MINIMIZE=32 DECOR_MAXIMIZE=64
 
-"$TRELO" &
-PROGRAM_PID=$!
-splash=$(wait_for_window "TRELO  1.6" 10)
-check_true "splash comes up" [ -n "$splash" ] || { diagnose; exit 1; }
-read -r flags functions decorations <<<"$(motif_hints "$splash")"
+start_trelo
+read -r flags functions decorations <<<"$(motif_hints "$SPLASH")"
 echo "splash: _MOTIF_WM_HINTS flags $flags, functions $functions, decorations $decorations"
 check_true "the splash's hints restrict its functions" has_bit "$flags" $FUNCTIONS_FLAG
 for bit in FUNC_MINIMIZE FUNC_MAXIMIZE FUNC_CLOSE; do
@@ -36,18 +36,18 @@ if has_bit "$flags" $DECORATIONS_FLAG; then
         check_true "the splash asks for no $bit" eval '! has_bit "$decorations" ${!bit}'
     done
 fi
-sleep 0.3
-shoot_frame "$splash" "$SHOTS/hints-$3-splash.png"
 if [ "$3" == xfwm4 ]; then
-    actions=$(allowed_actions "$splash")
+    check_true "xfwm4 names what it allows the splash" wait_until 5 has_allowed_actions "$SPLASH"
+    actions=$(allowed_actions "$SPLASH")
     for action in MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
         check_true "xfwm4 allows the splash no $action" eval '! grep -q "_NET_WM_ACTION_$action\b" <<<"$actions"'
     done
 fi
+wait_until 5 has_frame "$SPLASH"
+shoot_settled "$SPLASH" "$SHOTS/hints-$3-splash.png"
 
-main=$(wait_for_window "TRELO" 10)
-check_true "main window comes up" [ -n "$main" ] || { diagnose; exit 1; }
-read -r flags functions decorations <<<"$(motif_hints "$main")"
+wait_for_main_window
+read -r flags functions decorations <<<"$(motif_hints "$MAIN")"
 echo "main window: _MOTIF_WM_HINTS flags $flags, functions $functions, decorations $decorations"
 check_true "the main window's hints name its functions" has_bit "$flags" $FUNCTIONS_FLAG
 check_true "and its decorations" has_bit "$flags" $DECORATIONS_FLAG
@@ -57,10 +57,10 @@ check_true "the main window cannot be maximised" eval '! has_bit "$functions" $F
 check_true "the main window has a system menu" has_bit "$decorations" $DECOR_MENU
 check_true "the main window has a minimise button" has_bit "$decorations" $DECOR_MINIMIZE
 check_true "the main window has no maximise button" eval '! has_bit "$decorations" $DECOR_MAXIMIZE'
-sleep 0.3
-shoot_frame "$main" "$SHOTS/hints-$3-main.png"
+shoot_settled "$MAIN" "$SHOTS/hints-$3-main.png"
 if [ "$3" == xfwm4 ]; then
-    actions=$(allowed_actions "$main")
+    check_true "xfwm4 names what it allows the main window" wait_until 5 has_allowed_actions "$MAIN"
+    actions=$(allowed_actions "$MAIN")
     check_true "xfwm4 allows the main window to minimise" grep -q "_NET_WM_ACTION_MINIMIZE" <<<"$actions"
     check_true "xfwm4 allows the main window to resize" grep -q "_NET_WM_ACTION_RESIZE" <<<"$actions"
     for action in MAXIMIZE_HORZ MAXIMIZE_VERT; do
@@ -68,7 +68,7 @@ if [ "$3" == xfwm4 ]; then
     done
 fi
 
-wmctrl -i -c "$main"
+wmctrl -i -c "$MAIN"
 wait_for_exit
 check "exit status after closing" "0" "$EXIT_STATUS"
 [ "$FAILURES" -eq 0 ] || { diagnose; echo "$FAILURES check(s) failed"; exit 1; }

@@ -103,6 +103,9 @@ stop_window_manager() {
 
 stop_x_session() {
     [ -n "${PROGRAM_PID:-}" ] && kill "$PROGRAM_PID" 2>/dev/null
+    local pid
+    for pid in "${PEER_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    [ -n "${PEER_OUT:-}" ] && rm -f "$PEER_OUT"
     [ -n "${DISPLAY:-}" ] && pkill -f "xclip -display $DISPLAY " 2>/dev/null
     stop_window_manager
     [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null
@@ -190,6 +193,32 @@ wait_for_main_window() {
 }
 has_frame() { [ "$(frame_extents "$1")" != "0 0 0 0" ]; }
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# The program's error box is captioned "trelo": like wait_for_window, but the
+# caption's case counts too (xdotool's search ignores it). A context menu of
+# the program bears the same caption while it is open.
+wait_for_exact_window() {
+    wait_until "$2" exact_window "$1" && exact_window "$1"
+}
+exact_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^${1}\$" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id")" == "$1" ] && { echo "$id"; return 0; }
+    done
+    return 1
+}
+no_exact_window() { ! exact_window "$1" >/dev/null; }
+
+# The program's open pop-up (a context menu): a visible window of its own that
+# the window manager does not frame. Prints its id.
+popup_window() {
+    local id
+    for id in $(xdotool search --onlyvisible --pid "$PROGRAM_PID" 2>/dev/null); do
+        xwininfo -id "$id" 2>/dev/null | grep -q "Override Redirect State: yes" && { echo "$id"; return 0; }
+    done
+    return 1
+}
 
 # Puts $1 on the clipboard, owned by xclip, and waits until it is there.
 set_clipboard() {
@@ -237,6 +266,25 @@ copied_after_ctrl_c() {
     clipboard
 }
 clipboard_changed_from() { [ "$(clipboard)" != "$1" ]; }
+
+# Another X client as the clipboard's owner: x_peer (the path in $PEER) with
+# the given arguments; waits up to 5 s until it owns the clipboard. What it
+# says goes to the file $PEER_OUT; the owners end with the session.
+PEER_PIDS=()
+start_owner() {
+    [ -n "${PEER_OUT:-}" ] || PEER_OUT=$(mktemp)
+    : >"$PEER_OUT"
+    "$PEER" "$@" >"$PEER_OUT" &
+    PEER_PIDS+=($!)
+    wait_for_line "$PEER_OUT" owning 5
+}
+
+# The number of pure red pixels in a picture.
+red_pixels() { convert "$1" -fill black +opaque "#FF0000" -fill white -opaque "#FF0000" -format "%[fx:round(mean*w*h)]" info:; }
+# Whether the main window, shot into $1, has no red left on it: a window laid
+# over it in red (x_peer's cover) and taken away again stays red where the
+# program does not paint.
+main_without_red() { import -window "$MAIN" "$1" && [ "$(red_pixels "$1")" = 0 ]; }
 
 # A screenshot of the window with its frame once its drawing has settled:
 # two shots in a row alike, or after 5 s the last one.
