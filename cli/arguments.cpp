@@ -62,13 +62,18 @@ OUTPUT
                ASCII written as \xNN
   Tab, line feed, carriage return and backslash inside a text are written as
   \t, \n, \r and \\, every other control character (below 0x20, and DEL) as
-  \xNN, so that no text can act on the terminal.
+  \xNN, and the C1 controls (U+0080 to U+009F) and the bidirectional
+  embeddings, overrides and isolates (U+202A to U+202E, U+2066 to U+2069)
+  as \u{9B}, \u{202E} and so on, so that no text can act on the terminal.
   With --json: one JSON object per record (JSON Lines) with the keys input,
   notation ("hex", "2-level", "3-level", "invalid"), outcome ("shown",
   "refused", "unchanged", "not-stepped", "not-utf-8"), hex, two_level,
   three_level and message. The four texts are null unless the outcome is
   "shown" or "refused"; the message of "not-utf-8" is "line N: not valid
-  UTF-8", and its input has U+FFFD for each byte that is not UTF-8.
+  UTF-8". Quotes, backslashes and control characters are JSON escapes; in
+  the input of "not-utf-8" each ill-formed sequence becomes one U+FFFD: the
+  longest start of a well-formed character there (\xE2\x82 is one U+FFFD),
+  or else a single byte (\xC0\x80 is two).
 
 INPUT
   Each TEXT is one record. Without TEXT, each line of standard input is one:

@@ -38,8 +38,11 @@ public:
           walk_(options.stepWidth.value_or("")) {}
 
     void Text(std::string_view text, std::string_view origin, std::size_t number) {
-        if (trelo::IsValidUtf8(text)) {
-            Print(trelo::cli::EvaluateRecord(text));
+        // A text that the fast reading took as an address is ASCII: only
+        // the others need the look at every byte.
+        if (const auto record = trelo::cli::EvaluateRecord(text);
+            record.evaluation.plainText || trelo::IsValidUtf8(text)) {
+            Print(record);
             return;
         }
         Print(trelo::cli::NotUtf8Record(text, origin, number));
