@@ -82,7 +82,8 @@ INPUT
   Every line gives a record, so without --step output line N belongs to
   input line N; a line that is not valid UTF-8 is also reported on standard
   error.
-  Put -- before texts that begin with "-".
+  Arguments that begin with "--", or with "-" and a letter, are options: put
+  -- before such texts. "-1/5" or "-" alone is a text as it stands.
 
 STEPPING
   --step WIDTH --count N adds N records after each record, each one press of
