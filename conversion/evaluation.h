@@ -39,6 +39,9 @@ struct DisplayTexts {
 struct Evaluation : AddressReading {
     enum class Outcome { Shown, Refused, Unchanged };
     Outcome outcome = Outcome::Refused;
+    // The fast path read the text as an address: it holds only ASCII digits,
+    // hex digits and slashes, so a writer has nothing to escape in it.
+    bool plainText = false;
 };
 
 // Reads `text` (the fast path first, then the general one) and tells its
@@ -70,6 +73,14 @@ void AppendDisplayText(std::string& out, DisplayField field, std::string_view te
 // characters; returns the length written.
 std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view text,
                              const Evaluation& evaluation) noexcept;
+
+// Writes DisplayText of a text that the fast path read (evaluation.plainText)
+// straight to `out`, which has room for DisplayTextBound(text) characters, and
+// returns the end: the same texts without composing them first, for
+// trelo-cli's millions of records. Proven equal to DisplayText on every valid
+// address in each notation and on the texts at the border of the fast path
+// (tests/conversion/evaluation_test.cpp); paid for by bench/peer_bench.sh.
+char* WritePlainDisplayText(char* out, DisplayField field, std::string_view text, const Evaluation& evaluation) noexcept;
 
 }  // namespace internal
 }  // namespace trelo
