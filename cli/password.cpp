@@ -1,0 +1,124 @@
+#include "cli/password.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/windows_console.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <termios.h>
+#include <unistd.h>
+#endif
+
+namespace trelo::cli {
+
+namespace {
+
+// No password is this long; a longer first line is some other file.
+constexpr std::size_t kLongestPassword = 4096;
+
+// Reads `fd` up to the first line end; the line without "\n" or "\r\n".
+PasswordRead ReadFirstLine(int fd, std::string_view source) {
+    std::string line;
+    char c = 0;
+    for (;;) {
+        const ssize_t got = ReadInput(fd, &c, 1);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return {std::nullopt, "cannot read " + std::string(source) + ": " + std::strerror(errno)};
+        }
+        if (got == 0 || c == '\n') {
+            break;
+        }
+        if (line.size() == kLongestPassword) {
+            return {std::nullopt, std::string(source) + " holds no password: its first line is longer than " +
+                                      std::to_string(kLongestPassword) + " bytes"};
+        }
+        line.push_back(c);
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    if (line.empty()) {
+        return {std::nullopt, std::string(source) + " holds no password: its first line is empty"};
+    }
+    return {std::move(line), {}};
+}
+
+}  // namespace
+
+PasswordRead ReadPasswordFile(std::string_view path) {
+    if (path == "-") {
+        return ReadFirstLine(0, "standard input");
+    }
+    const std::string name(path);
+#ifdef _WIN32
+    const int fd = ::_open(name.c_str(), _O_RDONLY | _O_BINARY);
+#else
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    if (fd < 0) {
+        return {std::nullopt, "cannot open the password file " + name + ": " + std::strerror(errno)};
+    }
+    PasswordRead read = ReadFirstLine(fd, "the password file " + name);
+#ifdef _WIN32
+    ::_close(fd);
+#else
+    ::close(fd);
+#endif
+    return read;
+}
+
+#ifdef _WIN32
+
+bool StandardInputIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+PasswordRead PromptForPassword(std::string_view prompt) {
+    (void)WriteIfConsole(stderr, prompt);
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode) == 0 || SetConsoleMode(input, mode & ~DWORD{ENABLE_ECHO_INPUT}) == 0) {
+        return {std::nullopt, "cannot switch off the console's echo"};
+    }
+    PasswordRead read = ReadFirstLine(0, "the console");
+    SetConsoleMode(input, mode);
+    (void)WriteIfConsole(stderr, "\n");
+    return read;
+}
+
+#else
+
+bool StandardInputIsTerminal() {
+    return ::isatty(0) == 1;
+}
+
+PasswordRead PromptForPassword(std::string_view prompt) {
+    termios saved{};
+    if (::tcgetattr(0, &saved) != 0) {
+        return {std::nullopt, std::string("cannot switch off the terminal's echo: ") + std::strerror(errno)};
+    }
+    termios silent = saved;
+    silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    silent.c_lflag |= ECHONL;
+    (void)WriteOutput(2, prompt.data(), prompt.size());
+    if (::tcsetattr(0, TCSAFLUSH, &silent) != 0) {
+        return {std::nullopt, std::string("cannot switch off the terminal's echo: ") + std::strerror(errno)};
+    }
+    PasswordRead read = ReadFirstLine(0, "the terminal");
+    ::tcsetattr(0, TCSAFLUSH, &saved);
+    return read;
+}
+
+#endif
+
+}  // namespace trelo::cli
