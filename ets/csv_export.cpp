@@ -542,11 +542,8 @@ private:
     void WriteGroup(const Row& row, const Record& record) {
         const Span span = row.kind == RowKind::MainGroup ? MainSpan(row.value) : MiddleSpan(row.value);
         if (!KeepsGroup(span, parsed_.style, target_)) {
-            std::string name = Decoded(parsed_.dialect, NameOf(record, columns_, row.kind));
-            dropped_.push_back({record.line, GroupLabel(span, parsed_.style) + " \"" + name +
-                                                 "\" is not written: " + std::string(StyleName(target_)) +
-                                                 (target_ == AddressStyle::Free ? " has no groups"
-                                                                                : " has no middle groups")});
+            const std::string name = Decoded(parsed_.dialect, NameOf(record, columns_, row.kind));
+            dropped_.push_back({record.line, DroppedGroupMessage(span, name, parsed_.style, target_)});
             copied_ = record.next;
             return;
         }

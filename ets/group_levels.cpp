@@ -1,6 +1,7 @@
 #include "ets/group_levels.h"
 
 #include "conversion/numbers.h"
+#include "ets/address_text.h"
 
 namespace trelo::ets {
 
@@ -50,6 +51,18 @@ std::string GroupLabel(Span span, AddressStyle style) {
         return "middle group " + main + "/" + DecimalText((span.start >> 8) & 7) + "/-";
     }
     return "range " + DecimalText(span.start) + "-" + DecimalText(span.end);
+}
+
+std::string DroppedGroupMessage(Span span, std::string_view name, AddressStyle from, AddressStyle to) {
+    std::string why;
+    if (to == AddressStyle::Free) {
+        why = "free has no groups";
+    } else if (from != AddressStyle::Free && LevelIn(span, from) == GroupLevel::Middle) {
+        why = std::string(StyleName(to)) + " has no middle groups";
+    } else {
+        why = "it is no group of " + std::string(StyleName(to));
+    }
+    return GroupLabel(span, from) + " \"" + std::string(name) + "\" is not written: " + why;
 }
 
 }  // namespace trelo::ets

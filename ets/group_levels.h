@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ets/group_addresses.h"
@@ -40,5 +41,8 @@ enum class GroupLevel { Main, Middle };
 // "main group 1/-/-", "middle group 1/2/-", "main group 1/-", "range 100-199":
 // how a group is named in messages.
 [[nodiscard]] std::string GroupLabel(Span span, AddressStyle style);
+
+// What the user is told of a group that converting from `from` to `to` drops.
+[[nodiscard]] std::string DroppedGroupMessage(Span span, std::string_view name, AddressStyle from, AddressStyle to);
 
 }  // namespace trelo::ets
