@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <pugixml.hpp>
-#include <unordered_set>
 #include <utility>
 
 #include "ets/address_text.h"
@@ -124,12 +124,8 @@ std::optional<std::uint16_t> PlainNumber(std::string_view text) noexcept {
     return static_cast<std::uint16_t>(value);
 }
 
-std::optional<bool> Flag(const pugi::xml_node element, const char* name) {
-    const pugi::xml_attribute attribute = element.attribute(name);
-    if (!attribute) {
-        return false;
-    }
-    const std::string_view text = attribute.value();
+// An xs:boolean.
+std::optional<bool> FlagValue(std::string_view text) {
     if (text == "true" || text == "1") {
         return true;
     }
@@ -152,14 +148,31 @@ std::optional<AddressStyle> StyleOf(std::string_view text) {
     return std::nullopt;
 }
 
+// How many GroupAddress elements lie under `node`, at any depth; the walk
+// keeps no stack of its own, so any depth is safe.
+std::size_t CountAddresses(const pugi::xml_node node) {
+    struct Counter : pugi::xml_tree_walker {
+        std::size_t count = 0;
+        bool for_each(pugi::xml_node& element) override {
+            count += std::strcmp(element.name(), "GroupAddress") == 0 ? 1 : 0;
+            return true;
+        }
+    } counter;
+    const_cast<pugi::xml_node&>(node).traverse(counter);
+    return counter.count;
+}
+
 // Builds the model from the GroupRanges element of 0.xml, in file order.
 class InstallationReader {
 public:
     InstallationReader(GroupAddressFile& file, std::string member) : file_(file), member_(std::move(member)) {}
 
-    std::optional<ProjectFailure> ReadRanges(const pugi::xml_node parent, std::vector<GroupRange>& ranges,
+    std::optional<ProjectFailure> ReadRanges(pugi::xml_node parent, std::vector<GroupRange>& ranges,
                                              GroupRange* enclosing) {
-        for (const pugi::xml_node element : parent.children()) {
+        // Each element read is taken out of the document, which gives its
+        // memory back while the model grows: the two are never whole at once.
+        for (pugi::xml_node element = parent.first_child(); element;) {
+            const pugi::xml_node next = element.next_sibling();
             const std::string_view tag = element.name();
             if (tag == "GroupRange") {
                 if (names_.size() == kDeepestRange) {
@@ -185,31 +198,50 @@ public:
                     return failure;
                 }
             }
+            parent.remove_child(element);
+            element = next;
         }
         return std::nullopt;
     }
 
 private:
     std::optional<ProjectFailure> ReadAddress(const pugi::xml_node element, GroupRange* enclosing) {
+        // One pass over the attributes: this is the loop that a large project
+        // spends its time in.
         GroupAddress address;
-        address.name = element.attribute("Name").value();
-        const std::string_view addressText = element.attribute("Address").value();
+        std::string_view addressText;
+        std::optional<bool> central = false;
+        std::optional<bool> unfiltered = false;
+        for (const pugi::xml_attribute attribute : element.attributes()) {
+            const std::string_view key = attribute.name();
+            const char* text = attribute.value();
+            if (key == "Address") {
+                addressText = text;
+            } else if (key == "Name") {
+                address.name = text;
+            } else if (key == "DatapointType") {
+                if (*text != '\0') {
+                    address.dpt = text;
+                }
+            } else if (key == "Description") {
+                address.description = text;
+            } else if (key == "Central") {
+                central = FlagValue(text);
+            } else if (key == "Unfiltered") {
+                unfiltered = FlagValue(text);
+            }
+        }
         const auto value = PlainNumber(addressText);
         if (!value) {
             return Failure("group address \"" + address.name + "\" has the address \"" + std::string(addressText) +
                            "\", which is no number from 0 to 65535");
         }
-        if (!used_.insert(*value).second) {
+        if (used_[*value]) {
             return Failure("the address " + AddressTextIn(*value, file_.style) + " is used twice");
         }
+        used_[*value] = true;
         address.value = *value;
         address.address = AddressTextIn(*value, file_.style);
-        if (const pugi::xml_attribute dpt = element.attribute("DatapointType"); dpt && *dpt.value() != '\0') {
-            address.dpt = dpt.value();
-        }
-        address.description = element.attribute("Description").value();
-        const auto central = Flag(element, "Central");
-        const auto unfiltered = Flag(element, "Unfiltered");
         if (!central || !unfiltered) {
             return Failure("group address " + address.address +
                            " has a Central or Unfiltered that is neither true nor false");
@@ -229,7 +261,7 @@ private:
     GroupAddressFile& file_;
     std::string member_;
     std::vector<std::string> names_;
-    std::unordered_set<std::uint16_t> used_;
+    std::vector<bool> used_ = std::vector<bool>(0x10000);
 };
 
 // The project's members read from `archive` with `password`, then parsed.
@@ -299,6 +331,9 @@ std::variant<GroupAddressFile, ProjectFailure> ReadMembers(const ZipArchive& arc
         }
         file.style = *read;
     }
+    // The addresses' vector is the largest part of the model: growing it by
+    // doubling would hold it twice for a moment.
+    file.addresses.reserve(CountAddresses(installation));
     InstallationReader reader(file, name);
     if (auto failure =
             reader.ReadRanges(installation.child("GroupAddresses").child("GroupRanges"), file.ranges, nullptr)) {

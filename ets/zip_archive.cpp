@@ -18,6 +18,16 @@ std::string LibzipText(zip_error_t& error) {
     return text;
 }
 
+std::uint32_t CrcOf(std::string_view bytes) {
+    uLong crc = crc32(0, nullptr, 0);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 1u << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(piece));
+        done += piece;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
 std::string BoundText(std::uint64_t bytes) { return std::to_string(bytes / kMiB) + " MiB"; }
 
 // Reads one opened member to its end into memory, inflating it with zlib when
@@ -206,12 +216,12 @@ std::variant<std::string, ZipFailure> ZipArchive::Read(std::size_t index, const 
         return ZipFailure{ZipProblem::TooLarge, name + " inflates past " + BoundText(budget.bound)};
     }
 
-    // libzip 1.7 checks the CRC of a WinZip AES member even when the member
-    // is of the second kind (AE-2), which has none, and refuses every such
-    // member. Such a member is therefore read still deflated, with libzip
-    // decrypting and checking its authentication code, and inflated here.
-    const bool inflateHere =
-        IsAesEncrypted(index) && (stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method == ZIP_CM_DEFLATE;
+    // A deflated member is taken from libzip still deflated (decrypted, and
+    // for WinZip AES with its authentication code checked) and inflated here,
+    // straight into the buffer that is returned, and its CRC checked here.
+    // Besides saving a copy, this reads WinZip AES members of the second kind
+    // (AE-2), which carry no CRC: libzip 1.7 checks one anyway and refuses them.
+    const bool inflateHere = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method == ZIP_CM_DEFLATE;
     zip_file_t* file = zip_fopen_index_encrypted(archive_.get(), index, inflateHere ? ZIP_FL_COMPRESSED : 0,
                                                  encrypted ? password->c_str() : nullptr);
     if (file == nullptr) {
@@ -231,6 +241,13 @@ std::variant<std::string, ZipFailure> ZipArchive::Read(std::size_t index, const 
     if (const auto* bytes = std::get_if<std::string>(&read)) {
         if ((stat.valid & ZIP_STAT_SIZE) != 0 && bytes->size() != stat.size) {
             return ZipFailure{ZipProblem::Damaged, name + " is damaged (its size differs from its header)"};
+        }
+        const bool carriesCrc = !IsAesEncrypted(index) || stat.crc != 0;
+        if (inflateHere && carriesCrc && (stat.valid & ZIP_STAT_CRC) != 0 && CrcOf(*bytes) != stat.crc) {
+            if (encrypted) {
+                return ZipFailure{ZipProblem::WrongPassword, name + ": wrong password"};
+            }
+            return ZipFailure{ZipProblem::Damaged, name + " is damaged (CRC error)"};
         }
         budget.remaining -= bytes->size();
     }
