@@ -24,7 +24,7 @@ TEST_PACKAGES=(xvfb openbox xfwm4 xfconf dbus x11-xserver-utils mutter xwayland 
                libclang-rt-14-dev zip p7zip-full)
 # Cross-building for Windows and running the result under Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest
-                  dpkg-dev perl zip unzip)
+                  dpkg-dev perl zip unzip libz-mingw-w64-dev m4)
 
 install_packages() {
     local missing=() package
