@@ -217,6 +217,25 @@ std::string NestedRanges(int depth) {
     return nested;
 }
 
+// The last member's size, as its local header and the central directory both
+// declare it, set to `size`: a header that understates what the member
+// inflates to.
+std::string WithLastMemberDeclaring(std::string bytes, std::uint32_t size) {
+    const auto put = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        }
+    };
+    put(bytes.rfind(std::string("PK\x03\x04", 4)) + 22);
+    put(bytes.rfind(std::string("PK\x01\x02", 4)) + 24);
+    return bytes;
+}
+
+std::string Bomb() {
+    return PlainProject(ProjectInformationXml("P", "ThreeLevel"),
+                        InstallationXml("") + std::string(80 * 1024 * 1024, ' '));
+}
+
 const std::string kAddress = "<GroupAddress Address=\"1\" Name=\"a\" />";
 
 // Each project is made when its row runs.
@@ -257,12 +276,11 @@ std::vector<RefusalCase> RefusalCases() {
         {"RangesNestedWithoutEnd", [] { return PlainRanges(NestedRanges(65)); }, Kind::Damaged, "nest deeper than 64"},
         // 80 MiB of blanks deflate to some 80 KiB: the bound for an archive
         // of that size is 64 MiB.
-        {"ZipBomb",
-         [] {
-             return PlainProject(ProjectInformationXml("P", "ThreeLevel"),
-                                 InstallationXml("") + std::string(80 * 1024 * 1024, ' '));
-         },
-         Kind::TooLarge, "0.xml inflates past 64 MiB"},
+        {"ZipBomb", [] { return Bomb(); }, Kind::TooLarge, "0.xml inflates past 64 MiB"},
+        {"ZipBombBehindAHeaderThatUnderstatesIt", [] { return WithLastMemberDeclaring(Bomb(), 1000); }, Kind::TooLarge,
+         "0.xml inflates past 64 MiB"},
+        {"MemberLargerThanItsHeaderSays", [] { return WithLastMemberDeclaring(Good(), 1000); }, Kind::Damaged,
+         "0.xml is damaged (its size differs from its header)"},
     };
 }
 
