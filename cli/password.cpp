@@ -12,6 +12,9 @@
 #include <windows.h>
 #else
 #include <termios.h>
+
+#include <csignal>
+#include <iterator>
 #include <unistd.h>
 #endif
 
@@ -102,20 +105,46 @@ bool StandardInputIsTerminal() {
     return ::isatty(0) == 1;
 }
 
+namespace {
+
+// The terminal's settings before the prompt, for a signal that ends the
+// program while echo is off: the shell gets its echo back.
+termios savedTerminal{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RestoreTerminalAndEnd(int signal) {
+    ::tcsetattr(0, TCSAFLUSH, &savedTerminal);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+}  // namespace
+
 PasswordRead PromptForPassword(std::string_view prompt) {
-    termios saved{};
-    if (::tcgetattr(0, &saved) != 0) {
+    if (::tcgetattr(0, &savedTerminal) != 0) {
         return {std::nullopt, std::string("cannot switch off the terminal's echo: ") + std::strerror(errno)};
     }
-    termios silent = saved;
+    struct sigaction restoring {};
+    restoring.sa_handler = RestoreTerminalAndEnd;
+    sigemptyset(&restoring.sa_mask);
+    struct sigaction previous[std::size(kEndingSignals)] {};
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        ::sigaction(kEndingSignals[i], &restoring, &previous[i]);
+    }
+    termios silent = savedTerminal;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     silent.c_lflag |= ECHONL;
     (void)WriteOutput(2, prompt.data(), prompt.size());
+    PasswordRead read;
     if (::tcsetattr(0, TCSAFLUSH, &silent) != 0) {
-        return {std::nullopt, std::string("cannot switch off the terminal's echo: ") + std::strerror(errno)};
+        read = {std::nullopt, std::string("cannot switch off the terminal's echo: ") + std::strerror(errno)};
+    } else {
+        read = ReadFirstLine(0, "the terminal");
+        ::tcsetattr(0, TCSAFLUSH, &savedTerminal);
     }
-    PasswordRead read = ReadFirstLine(0, "the terminal");
-    ::tcsetattr(0, TCSAFLUSH, &saved);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+        ::sigaction(kEndingSignals[i], &previous[i], nullptr);
+    }
     return read;
 }
 
