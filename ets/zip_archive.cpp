@@ -35,8 +35,14 @@ std::string BoundText(std::uint64_t bytes) { return std::to_string(bytes / kMiB)
 class MemberReader {
 public:
     MemberReader(zip_file_t* file, std::string name, bool encrypted, std::uint64_t limit, std::uint64_t bound,
-                 bool inflate)
-        : file_(file), name_(std::move(name)), encrypted_(encrypted), limit_(limit), bound_(bound), inflate_(inflate) {}
+                 bool inflate, bool storedWithoutCrc)
+        : file_(file),
+          name_(std::move(name)),
+          encrypted_(encrypted),
+          limit_(limit),
+          bound_(bound),
+          inflate_(inflate),
+          storedWithoutCrc_(storedWithoutCrc) {}
 
     std::variant<std::string, ZipFailure> ReadAll(std::uint64_t declared) {
         if (inflate_ && inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
@@ -88,6 +94,11 @@ private:
         const zip_int64_t got = zip_fread(file_, out, room);
         if (got < 0) {
             const int code = zip_error_code_zip(zip_file_get_error(file_));
+            if (storedWithoutCrc_ && code == ZIP_ER_CRC) {
+                return ZipFailure{ZipProblem::Damaged,
+                                  name_ + " is a stored WinZip AES member without CRC (AE-2), which libzip " +
+                                      zip_libzip_version() + " cannot read"};
+            }
             // A wrong key that passes the one- or two-byte check of the
             // header still yields garbage: bad data or a failed checksum.
             if (encrypted_ && (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA ||
@@ -143,6 +154,7 @@ private:
     std::uint64_t limit_;
     std::uint64_t bound_;
     bool inflate_;
+    bool storedWithoutCrc_;
     bool ended_ = false;
     z_stream stream_{};
     std::string input_ = std::string(64 * 1024, '\0');
@@ -220,7 +232,8 @@ std::variant<std::string, ZipFailure> ZipArchive::Read(std::size_t index, const 
     // for WinZip AES with its authentication code checked) and inflated here,
     // straight into the buffer that is returned, and its CRC checked here.
     // Besides saving a copy, this reads WinZip AES members of the second kind
-    // (AE-2), which carry no CRC: libzip 1.7 checks one anyway and refuses them.
+    // (AE-2), which carry no CRC: libzip 1.7 checks one anyway and refuses them
+    // (libzip issue 261, fixed in 1.8).
     const bool inflateHere = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method == ZIP_CM_DEFLATE;
     zip_file_t* file = zip_fopen_index_encrypted(archive_.get(), index, inflateHere ? ZIP_FL_COMPRESSED : 0,
                                                  encrypted ? password->c_str() : nullptr);
@@ -236,7 +249,10 @@ std::variant<std::string, ZipFailure> ZipArchive::Read(std::size_t index, const 
     }
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
 
-    MemberReader reader(file, name, encrypted, limit, budget.bound, inflateHere);
+    // libzip 1.7 checks the missing CRC of such a member when it is not
+    // deflated either; ETS deflates its members.
+    const bool storedWithoutCrc = !inflateHere && IsAesEncrypted(index) && stat.crc == 0;
+    MemberReader reader(file, name, encrypted, limit, budget.bound, inflateHere, storedWithoutCrc);
     auto read = reader.ReadAll(declared);
     if (const auto* bytes = std::get_if<std::string>(&read)) {
         if ((stat.valid & ZIP_STAT_SIZE) != 0 && bytes->size() != stat.size) {

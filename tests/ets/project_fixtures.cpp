@@ -123,8 +123,9 @@ std::string ProtectedProject(const std::string& informationXml, const std::strin
     if (protection == Protection::Traditional) {
         Run("cd " + Quoted(directory) + " && zip -q -P " + Quoted(archivePassword) + " P-0001.zip project.xml 0.xml");
     } else {
-        Run("cd " + Quoted(directory) + " && 7z a -bd -bso0 -tzip -mem=AES256 -p" + Quoted(archivePassword) +
-            " P-0001.zip project.xml 0.xml");
+        const std::string level = protection == Protection::AesStored ? " -mx=0" : "";
+        Run("cd " + Quoted(directory) + " && 7z a -bd -bso0 -tzip -mem=AES256" + level + " -p" +
+            Quoted(archivePassword) + " P-0001.zip project.xml 0.xml");
     }
     return ZipOf(
         {{"knx_master.xml", MasterXml()}, {"P-0001.signature", "signature"}, {"P-0001.zip", ReadWholeFile(inner)}});

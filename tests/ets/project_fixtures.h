@@ -22,7 +22,7 @@ std::string InstallationXml(const std::string& groupRanges);
 // A .knxproj: P-0001/project.xml and P-0001/0.xml beside knx_master.xml.
 std::string PlainProject(const std::string& informationXml, const std::string& installationXml);
 
-enum class Protection { Traditional, Aes };
+enum class Protection { Traditional, Aes, AesStored };
 // A protected .knxproj: P-0001.zip holding project.xml and 0.xml encrypted
 // with `archivePassword` (for ETS 6 the derived one, which the caller gives).
 std::string ProtectedProject(const std::string& informationXml, const std::string& installationXml,

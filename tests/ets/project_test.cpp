@@ -305,6 +305,17 @@ TEST(ProjectRefusalTest, ABombInsideAProtectedProjectIsBoundedToo) {
     EXPECT_EQ(failure.kind, Kind::TooLarge) << failure.what;
 }
 
+// 7-Zip writes WinZip AES members of the second kind, without CRC; stored
+// ones are beyond Debian 12's libzip, and are refused with that reason rather
+// than as a wrong password.
+TEST(ProtectedProjectTest, SaysWhyItCannotReadAStoredAesMemberWithoutCrc) {
+    const std::string project = ProtectedProject(ProjectInformationXml("Villa Kunterbunt", "ThreeLevel"),
+                                                 InstallationXml(kRanges), Protection::AesStored, kEts6ArchivePassword);
+    const ProjectFailure failure = Refused(project, kPassword);
+    EXPECT_EQ(failure.kind, Kind::Damaged) << failure.what;
+    EXPECT_NE(failure.what.find("stored WinZip AES member without CRC (AE-2)"), std::string::npos) << failure.what;
+}
+
 TEST(Ets6ArchivePasswordTest, MatchesPythonsPbkdf2OverUtf16) {
     // Python: base64.b64encode(hashlib.pbkdf2_hmac("sha256", p.encode("utf-16-le"),
     //         b"21.project.ets.knx.org", 65536, 32))
