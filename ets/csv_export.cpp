@@ -53,16 +53,6 @@ std::string_view LayoutName(Layout layout) {
     return "3/3";
 }
 
-// Each layout with and without the "Security" column that ETS 5.7 and later add.
-std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
-    switch (count) {
-        case 6: case 7: return Layout::OneOne;
-        case 8: case 9: return Layout::ThreeOne;
-        case 10: case 11: return Layout::ThreeThree;
-        default: return std::nullopt;
-    }
-}
-
 struct Cell {
     std::size_t begin = 0;  // the field's bytes, quotes included
     std::size_t end = 0;
@@ -87,20 +77,73 @@ struct Dialect {
     std::size_t fieldCount = 0;
 };
 
-// The separator is the first tab, ";" or "," outside quotes on the first line.
-std::optional<char> FindSeparator(std::string_view text, std::size_t start) {
-    bool inQuotes = false;
+// The fields of the first line with `separator` between them, and where the
+// first separator stands. As in the tokenizer, a quote opens a quoted field
+// only at the start of a field; within one, two quotes stand for one.
+struct FirstLineSplit {
+    std::size_t fields = 1;
+    std::size_t firstSeparator = std::string_view::npos;
+};
+
+FirstLineSplit SplitFirstLine(std::string_view text, std::size_t start, char separator) {
+    FirstLineSplit split;
+    bool fieldStart = true;
     for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (!inQuotes && (c == '\t' || c == ';' || c == ',')) {
-            return c;
-        } else if (!inQuotes && c == '\n') {
+        if (fieldStart && c == '"') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            fieldStart = false;
+        } else if (c == separator) {
+            ++split.fields;
+            split.firstSeparator = std::min(split.firstSeparator, i);
+            fieldStart = true;
+        } else if (c == '\n') {
             break;
+        } else {
+            fieldStart = false;
         }
     }
-    return std::nullopt;
+    return split;
+}
+
+// Each layout with and without the "Security" column that ETS 5.7 and later add.
+std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
+    switch (count) {
+        case 6: case 7: return Layout::OneOne;
+        case 8: case 9: return Layout::ThreeOne;
+        case 10: case 11: return Layout::ThreeThree;
+        default: return std::nullopt;
+    }
+}
+
+// Of tab, ";" and ",", the one that splits the first line into the fields of
+// a layout; when two do, or none, the one that comes first. A name may hold
+// another of them unquoted, so coming first alone does not decide.
+std::optional<char> FindSeparator(std::string_view text, std::size_t start) {
+    std::optional<char> found;
+    bool foundFits = false;
+    std::size_t foundAt = std::string_view::npos;
+    for (const char separator : {'\t', ';', ','}) {
+        const FirstLineSplit split = SplitFirstLine(text, start, separator);
+        if (split.firstSeparator == std::string_view::npos) {
+            continue;
+        }
+        const bool fits = LayoutOfFieldCount(split.fields).has_value();
+        if (!found || (fits && !foundFits) || (fits == foundFits && split.firstSeparator < foundAt)) {
+            found = separator;
+            foundFits = fits;
+            foundAt = split.firstSeparator;
+        }
+    }
+    return found;
 }
 
 class Tokenizer {
