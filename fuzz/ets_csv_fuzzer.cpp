@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "ets/csv_export.h"
+#include "ets/text_encoding.h"
 
 namespace {
 
@@ -45,10 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(reread != nullptr);
         Require(reread->addresses.size() == file->addresses.size());
         Require(reread->style == target);
+        // Names read the same while the encoding does: a Windows-1252 file
+        // whose only bytes that are no UTF-8 stood in a dropped group row
+        // reads as UTF-8 afterwards, its bytes unchanged.
+        const bool sameEncoding = IsValidUtf8(text) == IsValidUtf8(result->text);
         for (std::size_t i = 0; i < file->addresses.size(); ++i) {
             Require(reread->addresses[i].value == file->addresses[i].value);
-            Require(reread->addresses[i].name == file->addresses[i].name);
-            Require(reread->addresses[i].description == file->addresses[i].description);
+            Require(!sameEncoding || reread->addresses[i].name == file->addresses[i].name);
+            Require(!sameEncoding || reread->addresses[i].description == file->addresses[i].description);
         }
     }
     return 0;
