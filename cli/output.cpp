@@ -1,39 +1,39 @@
 #include "cli/output.h"
 
-#include <algorithm>
-#include <cstring>
-#include <nlohmann/json.hpp>
+#include <array>
+#include <string>
 #include <utility>
 
-#include "cli/output_stream.h"
+#include "cli/json_writer.h"
+#include "cli/small_copy.h"
+#include "conversion/characters.h"
 
 namespace trelo::cli {
 namespace {
 
-constexpr std::size_t kFlushThreshold = 1 << 16;
-// The most that one piece of a record takes in the buffer: a longer text is
-// passed on in pieces, so that the buffer never grows.
-constexpr std::size_t kRecordRoom = 1 << 16;
-constexpr std::size_t kBufferSize = kFlushThreshold + kRecordRoom;
-// The size of the pieces that a long JSON string is escaped in.
-constexpr std::size_t kJsonPiece = 1 << 14;
-
 // Table cells are separated by tabs and records by line breaks, and a text
-// shown in a terminal must not move its cursor or clear its screen: every C0
-// control character, DEL and the backslash that introduces the escapes are
-// written as \t, \n, \r, \\ or \xNN. In a text that is not UTF-8, every byte
-// outside ASCII is written as \xNN too, so that the line itself is UTF-8.
-bool NeedsCellEscape(unsigned char c, bool escapeNonAscii) noexcept {
-    return c < 0x20 || c == 0x7F || c == '\\' || (escapeNonAscii && c >= 0x80);
-}
+// shown in a terminal must not move its cursor, clear its screen or turn the
+// direction of the text after it. The bytes that a cell holds as they are:
+// printable ASCII but the backslash that introduces the escapes.
+constexpr std::array<bool, 256> kCellPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '\\';
+    return plain;
+}();
 
-bool IsPlainCell(std::string_view text) noexcept {
-    return std::none_of(text.begin(), text.end(),
-                        [](char c) { return NeedsCellEscape(static_cast<unsigned char>(c), false); });
-}
+// Cells are escaped in slices of at most this many bytes (and the rest of a
+// character that begins in the slice), each into room of its largest escape.
+constexpr std::size_t kSlice = 4096;
+// The longest escape per byte: \xNN for one byte (\u{9B} takes 6 bytes for
+// 2, \u{202E} 8 for 3).
+constexpr std::size_t kMaxEscapePerByte = 4;
+static_assert((kSlice + 3) * kMaxEscapePerByte <= OutputBuffer::kMaxRoom);
 
-// Writes the escape of `c` to `out`, which has room for four characters.
-char* WriteCellEscape(char* out, unsigned char c) noexcept {
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+// Tab, line feed, carriage return and backslash as \t, \n, \r and \\, any
+// other byte as \xNN.
+char* WriteByteEscape(char* out, unsigned char c) noexcept {
     *out++ = '\\';
     switch (c) {
         case '\t': *out++ = 't'; return out;
@@ -42,31 +42,47 @@ char* WriteCellEscape(char* out, unsigned char c) noexcept {
         case '\\': *out++ = '\\'; return out;
         default: break;
     }
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
     *out++ = 'x';
-    *out++ = kDigits[c >> 4];
-    *out++ = kDigits[c & 0xF];
+    *out++ = kHexDigits[c >> 4];
+    *out++ = kHexDigits[c & 0xF];
     return out;
 }
 
-// Most texts need no escaping at all and are quoted as they are; any other
-// text goes through the JSON library's serializer.
-bool IsPlainJson(std::string_view text) noexcept {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\';
-    });
+// The code point of the well-formed UTF-8 character `character`.
+char32_t CodePointOf(std::string_view character) noexcept {
+    const auto byte = [character](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(character[i])); };
+    switch (character.size()) {
+        case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+        case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        case 4: return ((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+        default: return byte(0);
+    }
 }
 
-bool IsContinuationByte(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+// The characters beyond ASCII that act on a terminal: the C1 controls (U+009B
+// starts a command in some terminals, as ESC [ does) and the bidirectional
+// embeddings, overrides and isolates, which reorder the text after them.
+bool ActsOnTerminal(char32_t codePoint) noexcept {
+    return (codePoint >= 0x80 && codePoint <= 0x9F) || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
 
-// The length of a first piece of `text` of at most `size` bytes that ends
-// where a character starts, so that no UTF-8 sequence is cut in two.
-std::size_t PieceLength(std::string_view text, std::size_t size) noexcept {
-    if (text.size() <= size) return text.size();
-    for (std::size_t cut = size; cut + 4 > size; --cut) {
-        if (!IsContinuationByte(text[cut])) return cut;
-    }
-    return size;  // four continuation bytes in a row start no character anyway
+// \u{9B}: the code point in hex digits, without leading zeros.
+char* WriteCodePointEscape(char* out, char32_t codePoint) noexcept {
+    *out++ = '\\';
+    *out++ = 'u';
+    *out++ = '{';
+    int shift = 20;
+    while (shift > 0 && (codePoint >> shift) == 0) shift -= 4;
+    for (; shift >= 0; shift -= 4) *out++ = kHexDigits[(codePoint >> shift) & 0xF];
+    *out++ = '}';
+    return out;
+}
+
+char* CopyPieces(char* out, const ComposedText& text) noexcept {
+    out = CopySmall(out, text.first);
+    out = CopySmall(out, text.made.view());
+    return CopySmall(out, text.last);
 }
 
 std::string_view NotationName(NotationKind kind) noexcept {
@@ -97,9 +113,13 @@ std::string NotUtf8Note(const Record& record) {
     return std::string(record.origin) + " " + std::to_string(record.number) + ": not valid UTF-8";
 }
 
-}  // namespace
+// The four fields in the order of the table's columns, with their JSON keys.
+constexpr std::array kFields{std::pair{std::string_view("hex"), DisplayField::Hex},
+                             std::pair{std::string_view("two_level"), DisplayField::TwoLevel},
+                             std::pair{std::string_view("three_level"), DisplayField::ThreeLevel},
+                             std::pair{std::string_view("message"), DisplayField::Message}};
 
-RecordPrinter::RecordPrinter(Format format) : format_(format), buffer_(new char[kBufferSize]) {}
+}  // namespace
 
 void RecordPrinter::Print(const Record& record) {
     if (format_ == Format::Table) {
@@ -107,181 +127,92 @@ void RecordPrinter::Print(const Record& record) {
     } else {
         PrintJsonObject(record);
     }
-    if (used_ >= kFlushThreshold) Flush();
+    out_.FlushWhenFull();
 }
 
-bool RecordPrinter::Flush() {
-    const std::size_t length = std::exchange(used_, 0);
-    if (error_ == 0 && length != 0) error_ = WriteAll(Stream::Output, std::string_view(buffer_.get(), length));
-    return error_ == 0;
-}
-
-char* RecordPrinter::Room(std::size_t length) {
-    if (kBufferSize - used_ < length) Flush();
-    return buffer_.get() + used_;
-}
-
-void RecordPrinter::Put(std::string_view text) {
-    if (text.size() <= kBufferSize - used_) {
-        std::memcpy(buffer_.get() + used_, text.data(), text.size());
-        used_ += text.size();
-        return;
-    }
-    while (!text.empty()) {
-        if (used_ == kBufferSize) Flush();
-        const std::size_t length = std::min(text.size(), kBufferSize - used_);
-        std::memcpy(buffer_.get() + used_, text.data(), length);
-        used_ += length;
-        text.remove_prefix(length);
-    }
-}
-
-void RecordPrinter::PutTableCell(std::string_view text, bool escapeNonAscii) {
-    for (;;) {
-        const auto special = std::find_if(text.begin(), text.end(), [escapeNonAscii](char c) {
-            return NeedsCellEscape(static_cast<unsigned char>(c), escapeNonAscii);
-        });
-        const auto plainLength = static_cast<std::size_t>(special - text.begin());
-        Put(text.substr(0, plainLength));
-        if (plainLength == text.size()) return;
-        Commit(WriteCellEscape(Room(4), static_cast<unsigned char>(*special)));
-        text.remove_prefix(plainLength + 1);
-    }
-}
-
-void RecordPrinter::PutJsonString(std::string_view text, bool plain) {
-    Put("\"");
-    if (plain) {
-        Put(text);
-    } else {
-        // The serializer takes whole strings; escaped in pieces that end at
-        // character boundaries the result is the same, and a long text is
-        // never copied whole. Bytes that are not UTF-8 become U+FFFD.
-        while (!text.empty()) {
-            const std::size_t length = PieceLength(text, kJsonPiece);
-            const std::string quoted = nlohmann::json(std::string(text.substr(0, length)))
-                                           .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            Put(std::string_view(quoted).substr(1, quoted.size() - 2));
-            text.remove_prefix(length);
+void RecordPrinter::PutEscapedCell(std::string_view text, bool utf8) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t sliceEnd = pos + std::min(kSlice, text.size() - pos);
+        char* out = out_.Room((sliceEnd - pos + 3) * kMaxEscapePerByte);
+        while (pos < sliceEnd) {
+            const auto c = static_cast<unsigned char>(text[pos]);
+            if (kCellPlain[c]) {
+                *out++ = static_cast<char>(c);
+                ++pos;
+                continue;
+            }
+            // In a text that is not UTF-8 every byte beyond ASCII is escaped
+            // on its own, so that the line itself is UTF-8.
+            const std::size_t length = c >= 0x80 && utf8 ? CharacterLength(text, pos) : 1;
+            if (length == 1) {
+                out = WriteByteEscape(out, c);
+            } else if (const std::string_view character = text.substr(pos, length);
+                       ActsOnTerminal(CodePointOf(character))) {
+                out = WriteCodePointEscape(out, CodePointOf(character));
+            } else {
+                out = CopySmall(out, character);
+            }
+            pos += length;
         }
+        out_.Commit(out);
     }
-    Put("\"");
-}
-
-void RecordPrinter::PutField(const Record& record, DisplayField field, bool plain) {
-    const std::size_t bound = DisplayTextBound(record.input);
-    if (plain && bound + 2 <= kRecordRoom) {
-        const bool quoted = format_ == Format::JsonLines;
-        char* out = Room(bound + 2);
-        if (quoted) *out++ = '"';
-        out += WriteDisplayText(out, field, record.input, record.evaluation);
-        if (quoted) *out++ = '"';
-        Commit(out);
-        return;
-    }
-    // Room for the whole field at once: growing would hold the text twice.
-    scratch_.clear();
-    scratch_.reserve(bound);
-    AppendDisplayText(scratch_, field, record.input, record.evaluation);
-    if (format_ == Format::Table) {
-        PutTableCell(scratch_, false);
-    } else {
-        PutJsonString(scratch_, plain);
-    }
-    if (scratch_.capacity() > kRecordRoom) std::string().swap(scratch_);
 }
 
 void RecordPrinter::PrintTableLine(const Record& record) {
     if (!ShowsFields(record.outcome)) {
-        Put("-\t-\t-\t");
-        PutTableCell(record.input, !record.utf8);
+        out_.Put("-\t-\t-\t");
+        PutEscapedCell(record.input, record.utf8);
         switch (record.outcome) {
-            case Outcome::Unchanged: Put(" (unchanged)\n"); return;
-            case Outcome::NotStepped: Put(" (not stepped)\n"); return;
-            default: Put(" (" + NotUtf8Note(record) + ")\n"); return;
+            case Outcome::Unchanged: out_.Put(" (unchanged)\n"); return;
+            case Outcome::NotStepped: out_.Put(" (not stepped)\n"); return;
+            default: out_.Put(" (" + NotUtf8Note(record) + ")\n"); return;
         }
     }
-    // Every text shown is made of the input's own characters, digits, slashes
-    // and the fixed German texts, so when the input needs no escaping neither
-    // does any field.
-    const bool plain = IsPlainCell(record.input);
-    // Four fields, three tabs and the line feed.
-    const std::size_t lineBound = 4 * DisplayTextBound(record.input) + 4;
-    if (plain && lineBound <= kRecordRoom) {
-        // The whole line in one go.
-        char* out = Room(lineBound);
-        for (const DisplayField field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel}) {
-            out += WriteDisplayText(out, field, record.input, record.evaluation);
-            *out++ = '\t';
+    if (record.evaluation.plainText) {
+        // A plain address and the texts made from it hold nothing to escape
+        // and are short: the whole line in one go.
+        char* out = out_.Room(kFields.size() * (DisplayTextBound(record.input) + 1));
+        for (const auto& [key, field] : kFields) {
+            out = CopyPieces(out, DisplayText(field, record.input, record.evaluation));
+            *out++ = field == DisplayField::Message ? '\n' : '\t';
         }
-        out += WriteDisplayText(out, DisplayField::Message, record.input, record.evaluation);
-        *out++ = '\n';
-        Commit(out);
+        out_.Commit(out);
         return;
     }
-    PutField(record, DisplayField::Hex, plain);
-    Put("\t");
-    PutField(record, DisplayField::TwoLevel, plain);
-    Put("\t");
-    PutField(record, DisplayField::ThreeLevel, plain);
-    Put("\t");
-    PutField(record, DisplayField::Message, plain);
-    Put("\n");
+    for (const auto& [key, field] : kFields) {
+        const ComposedText text = DisplayText(field, record.input, record.evaluation);
+        for (const std::string_view piece : {text.first, text.made.view(), text.last}) PutEscapedCell(piece, true);
+        out_.Put(field == DisplayField::Message ? '\n' : '\t');
+    }
 }
 
 void RecordPrinter::PrintJsonObject(const Record& record) {
-    const bool plain = record.utf8 && IsPlainJson(record.input);
-    const bool showsFields = ShowsFields(record.outcome);
-    // Keys, quotes and the names of notation and outcome around the texts.
-    constexpr std::size_t kJsonFrame = 160;
-    const std::size_t objectBound = 5 * DisplayTextBound(record.input) + kJsonFrame;
-    if (plain && showsFields && objectBound <= kRecordRoom) {
-        // The whole object in one go, as for a plain table line.
-        char* out = Room(objectBound);
-        const auto copy = [&out](std::string_view text) { out = std::copy(text.begin(), text.end(), out); };
-        copy("{\"input\":\"");
-        copy(record.input);
-        copy("\",\"notation\":\"");
-        copy(NotationName(record.evaluation.notation));
-        copy("\",\"outcome\":\"");
-        copy(OutcomeName(record.outcome));
-        for (const auto& [key, field] : {std::pair{"\",\"hex\":\"", DisplayField::Hex},
-                                         std::pair{"\",\"two_level\":\"", DisplayField::TwoLevel},
-                                         std::pair{"\",\"three_level\":\"", DisplayField::ThreeLevel},
-                                         std::pair{"\",\"message\":\"", DisplayField::Message}}) {
-            copy(key);
-            out += WriteDisplayText(out, field, record.input, record.evaluation);
-        }
-        copy("\"}\n");
-        Commit(out);
-        return;
-    }
-    Put("{\"input\":");
-    PutJsonString(record.input, plain);
-    Put(",\"notation\":\"");
-    Put(NotationName(record.evaluation.notation));
-    Put("\",\"outcome\":\"");
-    Put(OutcomeName(record.outcome));
-    Put("\"");
-    for (const auto& [key, field] : {std::pair{",\"hex\":", DisplayField::Hex},
-                                     std::pair{",\"two_level\":", DisplayField::TwoLevel},
-                                     std::pair{",\"three_level\":", DisplayField::ThreeLevel}}) {
-        Put(key);
-        if (showsFields) {
-            PutField(record, field, plain);
+    const bool plain = record.evaluation.plainText;
+    JsonWriter json(out_);
+    const auto text = [&json, plain](const ComposedText& value) {
+        const std::initializer_list<std::string_view> pieces{value.first, value.made.view(), value.last};
+        plain ? json.PlainString(pieces) : json.String(pieces);
+    };
+    json.BeginObject();
+    json.Key("input");
+    text(ComposedText{record.input});
+    json.Key("notation");
+    json.PlainString({NotationName(record.evaluation.notation)});
+    json.Key("outcome");
+    json.PlainString({OutcomeName(record.outcome)});
+    for (const auto& [key, field] : kFields) {
+        json.Key(key);
+        if (ShowsFields(record.outcome)) {
+            text(DisplayText(field, record.input, record.evaluation));
+        } else if (field == DisplayField::Message && record.outcome == Outcome::NotUtf8) {
+            json.String(NotUtf8Note(record));
         } else {
-            Put("null");
+            json.Null();
         }
     }
-    Put(",\"message\":");
-    if (showsFields) {
-        PutField(record, DisplayField::Message, plain);
-    } else if (record.outcome == Outcome::NotUtf8) {
-        PutJsonString(NotUtf8Note(record), true);
-    } else {
-        Put("null");
-    }
-    Put("}\n");
+    json.EndObject();
+    json.EndLine();
 }
 
 }  // namespace trelo::cli

@@ -17,10 +17,8 @@ Outcome OutcomeOf(const Evaluation& evaluation) noexcept {
 }  // namespace
 
 Record EvaluateRecord(std::string_view input) noexcept {
-    Record record{input};
-    record.evaluation = Evaluate(input);
-    record.outcome = OutcomeOf(record.evaluation);
-    return record;
+    const Evaluation evaluation = Evaluate(input);
+    return Record{input, OutcomeOf(evaluation), evaluation};
 }
 
 Record NotUtf8Record(std::string_view input, std::string_view origin, std::size_t number) noexcept {

@@ -31,7 +31,8 @@ struct Record {
     std::size_t number = 0;
 };
 
-// Evaluates `input`, which must be valid UTF-8.
+// Evaluates `input`. The record is only meant for a text that is valid UTF-8,
+// but reading any bytes is safe, so the check may come after it.
 [[nodiscard]] Record EvaluateRecord(std::string_view input) noexcept;
 
 // The record of a text that is not valid UTF-8: `origin` and `number` name it.

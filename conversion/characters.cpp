@@ -1,5 +1,7 @@
 #include "conversion/characters.h"
 
+#include <algorithm>
+
 namespace trelo {
 namespace {
 
@@ -9,9 +11,14 @@ bool InRange(std::string_view text, std::size_t pos, unsigned char low, unsigned
     return byte >= low && byte <= high;
 }
 
-}  // namespace
+// How many bytes the lead byte at `text[pos]` announces (0 for a byte that
+// leads no sequence), and how many of them, from the lead on, are in place.
+struct SequenceStart {
+    std::size_t length = 0;
+    std::size_t inPlace = 0;
+};
 
-std::size_t MultiByteCharacterLength(std::string_view text, std::size_t pos) noexcept {
+SequenceStart ReadSequenceStart(std::string_view text, std::size_t pos) noexcept {
     const auto lead = static_cast<unsigned char>(text[pos]);
 
     // The well-formed sequences of the Unicode standard (table 3-7): the
@@ -31,13 +38,23 @@ std::size_t MultiByteCharacterLength(std::string_view text, std::size_t pos) noe
         if (lead == 0xF0) secondLow = 0x90;
         if (lead == 0xF4) secondHigh = 0x8F;
     } else {
-        return 1;
+        return {};
     }
-    if (!InRange(text, pos + 1, secondLow, secondHigh)) return 1;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!InRange(text, pos + i, 0x80, 0xBF)) return 1;
-    }
-    return length;
+    if (!InRange(text, pos + 1, secondLow, secondHigh)) return {length, 1};
+    std::size_t inPlace = 2;
+    while (inPlace < length && InRange(text, pos + inPlace, 0x80, 0xBF)) ++inPlace;
+    return {length, inPlace};
+}
+
+}  // namespace
+
+std::size_t MultiByteCharacterLength(std::string_view text, std::size_t pos) noexcept {
+    const SequenceStart start = ReadSequenceStart(text, pos);
+    return start.length != 0 && start.inPlace == start.length ? start.length : 1;
+}
+
+std::size_t IllFormedSequenceLength(std::string_view text, std::size_t pos) noexcept {
+    return std::max<std::size_t>(ReadSequenceStart(text, pos).inPlace, 1);
 }
 
 std::size_t CountCharacters(std::string_view text, std::size_t limit) noexcept {

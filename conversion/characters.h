@@ -27,6 +27,12 @@ namespace trelo {
 // The last `count` characters of `text`; the whole text when it is no longer.
 [[nodiscard]] std::string_view LastCharacters(std::string_view text, std::size_t count) noexcept;
 
+// Number of bytes, at least 1, of the ill-formed sequence that starts at
+// `text[pos]`, where CharacterLength is 1 for a byte of 0x80 or above: the
+// longest start of a well-formed sequence there, the Unicode standard's
+// "maximal subpart", which one U+FFFD replaces ("\xE2\x82" is one).
+[[nodiscard]] std::size_t IllFormedSequenceLength(std::string_view text, std::size_t pos) noexcept;
+
 // True when every byte of `text` belongs to a well-formed UTF-8 sequence.
 [[nodiscard]] bool IsValidUtf8(std::string_view text) noexcept;
 

@@ -20,14 +20,12 @@ ComposedText PaddedHexText(std::string_view text) noexcept {
     return ComposedText{kZeros.substr(0, zeros), {}, last};
 }
 
-Evaluation WithOutcome(const AddressReading& reading) noexcept {
-    Evaluation evaluation{reading};
-    if (reading.notation == nkInvalid) {
-        evaluation.outcome = Evaluation::Outcome::Refused;
-    } else {
-        evaluation.outcome = reading.readable ? Evaluation::Outcome::Shown : Evaluation::Outcome::Unchanged;
+Evaluation WithOutcome(const AddressReading& reading, bool plainText = false) noexcept {
+    Evaluation::Outcome outcome = Evaluation::Outcome::Refused;
+    if (reading.notation != nkInvalid) {
+        outcome = reading.readable ? Evaluation::Outcome::Shown : Evaluation::Outcome::Unchanged;
     }
-    return evaluation;
+    return Evaluation{reading, outcome, plainText};
 }
 
 DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
@@ -46,8 +44,8 @@ std::optional<DisplayTexts> Produce(std::string_view text, const Evaluation& eva
 }  // namespace
 
 Evaluation Evaluate(std::string_view text) noexcept {
-    if (const auto plain = ReadPlainAddress(text)) return WithOutcome(*plain);
-    return WithOutcome(ReadAddress(text));
+    if (const auto plain = ReadPlainAddress(text)) return WithOutcome(*plain, plain->notation != nkInvalid);
+    return WithOutcome(ReadAddress(text), false);
 }
 
 ComposedText DisplayText(DisplayField field, std::string_view text, const Evaluation& evaluation) noexcept {

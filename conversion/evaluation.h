@@ -39,6 +39,9 @@ struct DisplayTexts {
 struct Evaluation : AddressReading {
     enum class Outcome { Shown, Refused, Unchanged };
     Outcome outcome = Outcome::Refused;
+    // The fast path read the text as an address: it holds only ASCII digits,
+    // hex digits and slashes, so a writer has nothing to escape in it.
+    bool plainText = false;
 };
 
 // Reads `text` (the fast path first, then the general one) and tells its

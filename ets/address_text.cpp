@@ -77,13 +77,19 @@ AddressRead ReadAddressIn(std::string_view text, AddressStyle style) noexcept {
     return {static_cast<std::uint16_t>(value), AddressProblem::NotAnAddress};
 }
 
-std::string AddressTextIn(std::uint16_t value, AddressStyle style) {
+ShortText AddressShortTextIn(std::uint16_t value, AddressStyle style) noexcept {
     switch (style) {
-        case AddressStyle::ThreeLevel: return std::string(ThreeLevelTextOf(value).view());
-        case AddressStyle::TwoLevel: return std::string(TwoLevelTextOf(value).view());
+        case AddressStyle::ThreeLevel: return ThreeLevelTextOf(value);
+        case AddressStyle::TwoLevel: return TwoLevelTextOf(value);
         case AddressStyle::Free: break;
     }
-    return DecimalText(value);
+    ShortText text;
+    text.AppendDecimal(value);
+    return text;
+}
+
+std::string AddressTextIn(std::uint16_t value, AddressStyle style) {
+    return std::string(AddressShortTextIn(value, style).view());
 }
 
 std::string_view StyleName(AddressStyle style) noexcept {

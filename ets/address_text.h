@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "conversion/numbers.h"
 #include "ets/group_addresses.h"
 
 namespace trelo::ets {
@@ -29,6 +30,7 @@ struct AddressRead {
 [[nodiscard]] AddressRead ReadAddressIn(std::string_view text, AddressStyle style) noexcept;
 
 // `value` written in `style`: "1/2/3", "1/515" or "2563".
+[[nodiscard]] ShortText AddressShortTextIn(std::uint16_t value, AddressStyle style) noexcept;
 [[nodiscard]] std::string AddressTextIn(std::uint16_t value, AddressStyle style);
 
 // "3-level", "2-level", "free": the names the user gives and the messages use.

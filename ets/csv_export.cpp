@@ -1,9 +1,12 @@
 #include "ets/csv_export.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,28 +56,27 @@ std::string_view LayoutName(Layout layout) {
     return "3/3";
 }
 
-// Each layout with and without the "Security" column that ETS 5.7 and later add.
-std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
-    switch (count) {
-        case 6: case 7: return Layout::OneOne;
-        case 8: case 9: return Layout::ThreeOne;
-        case 10: case 11: return Layout::ThreeThree;
-        default: return std::nullopt;
-    }
-}
+
+constexpr std::size_t kMaxFields = 11;
 
 struct Cell {
     std::size_t begin = 0;  // the field's bytes, quotes included
     std::size_t end = 0;
     bool quoted = false;
-    std::string value;  // unquoted, "" read as "
+    std::string_view value;  // unquoted, "" read as ": into the text or the tokenizer's scratch
 };
 
+// One record, as far as a layout has fields; `count` counts all it has. Its
+// views stay valid until the next record is read.
 struct Record {
     std::size_t line = 0;
     std::size_t begin = 0;
     std::size_t next = 0;  // after the line end
-    std::vector<Cell> cells;
+    std::size_t count = 0;
+    bool broken = false;  // refused by the tokenizer
+    std::array<Cell, kMaxFields> cells;
+
+    [[nodiscard]] std::span<const Cell> Fields() const { return {cells.data(), std::min(count, kMaxFields)}; }
 };
 
 struct Dialect {
@@ -87,20 +89,73 @@ struct Dialect {
     std::size_t fieldCount = 0;
 };
 
-// The separator is the first tab, ";" or "," outside quotes on the first line.
-std::optional<char> FindSeparator(std::string_view text, std::size_t start) {
-    bool inQuotes = false;
+// The fields of the first line with `separator` between them, and where the
+// first separator stands. As in the tokenizer, a quote opens a quoted field
+// only at the start of a field; within one, two quotes stand for one.
+struct FirstLineSplit {
+    std::size_t fields = 1;
+    std::size_t firstSeparator = std::string_view::npos;
+};
+
+FirstLineSplit SplitFirstLine(std::string_view text, std::size_t start, char separator) {
+    FirstLineSplit split;
+    bool fieldStart = true;
     for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '"') {
-            inQuotes = !inQuotes;
-        } else if (!inQuotes && (c == '\t' || c == ';' || c == ',')) {
-            return c;
-        } else if (!inQuotes && c == '\n') {
+        if (fieldStart && c == '"') {
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            fieldStart = false;
+        } else if (c == separator) {
+            ++split.fields;
+            split.firstSeparator = std::min(split.firstSeparator, i);
+            fieldStart = true;
+        } else if (c == '\n') {
             break;
+        } else {
+            fieldStart = false;
         }
     }
-    return std::nullopt;
+    return split;
+}
+
+// Each layout with and without the "Security" column that ETS 5.7 and later add.
+std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
+    switch (count) {
+        case 6: case 7: return Layout::OneOne;
+        case 8: case 9: return Layout::ThreeOne;
+        case 10: case 11: return Layout::ThreeThree;
+        default: return std::nullopt;
+    }
+}
+
+// Of tab, ";" and ",", the one that splits the first line into the fields of
+// a layout; when two do, or none, the one that comes first. A name may hold
+// another of them unquoted, so coming first alone does not decide.
+std::optional<char> FindSeparator(std::string_view text, std::size_t start) {
+    std::optional<char> found;
+    bool foundFits = false;
+    std::size_t foundAt = std::string_view::npos;
+    for (const char separator : {'\t', ';', ','}) {
+        const FirstLineSplit split = SplitFirstLine(text, start, separator);
+        if (split.firstSeparator == std::string_view::npos) {
+            continue;
+        }
+        const bool fits = LayoutOfFieldCount(split.fields).has_value();
+        if (!found || (fits && !foundFits) || (fits == foundFits && split.firstSeparator < foundAt)) {
+            found = separator;
+            foundFits = fits;
+            foundAt = split.firstSeparator;
+        }
+    }
+    return found;
 }
 
 class Tokenizer {
@@ -108,79 +163,107 @@ public:
     Tokenizer(std::string_view text, std::size_t start, char separator)
         : text_(text), pos_(start), separator_(separator) {}
 
-    // The next record, skipping empty lines; nothing at the end or on an error.
-    std::optional<Record> Next(FileErrors& errors) {
+    // Reads the next record, skipping empty lines; false at the end.
+    bool Next(Record& record, FileErrors& errors) {
         while (pos_ < text_.size() && (text_[pos_] == '\n' || text_.substr(pos_, 2) == "\r\n")) {
             pos_ += text_[pos_] == '\n' ? 1 : 2;
             ++line_;
         }
         if (pos_ >= text_.size()) {
-            return std::nullopt;
+            return false;
         }
-        Record record;
         record.line = line_;
         record.begin = pos_;
+        record.count = 0;
+        record.broken = false;
         for (;;) {
             Cell cell;
             cell.begin = pos_;
-            if (pos_ < text_.size() && text_[pos_] == '"') {
+            if (text_[pos_] == '"') {
                 cell.quoted = true;
-                if (!ReadQuoted(cell.value)) {
+                if (!ReadQuoted(cell.value, record.count < kMaxFields ? scratch_[record.count] : overflow_)) {
                     errors.push_back({record.line, "a quoted field is not closed"});
                     pos_ = text_.size();
-                    return std::nullopt;
+                    record.next = pos_;
+                    record.broken = true;
+                    return true;
                 }
             } else {
                 while (pos_ < text_.size() && text_[pos_] != separator_ && text_[pos_] != '\n' &&
-                       text_.substr(pos_, 2) != "\r\n") {
+                       !(text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')) {
                     ++pos_;
                 }
-                cell.value = std::string(text_.substr(cell.begin, pos_ - cell.begin));
+                cell.value = text_.substr(cell.begin, pos_ - cell.begin);
             }
             cell.end = pos_;
-            record.cells.push_back(std::move(cell));
+            if (record.count < kMaxFields) {
+                record.cells[record.count] = cell;
+            }
+            ++record.count;
             if (pos_ >= text_.size()) {
                 record.next = pos_;
-                return record;
+                return true;
             }
-            if (text_[pos_] == separator_) {
+            const char c = text_[pos_];
+            if (c == separator_) {
                 ++pos_;
-                continue;
+                if (pos_ < text_.size()) {
+                    continue;
+                }
+                // A separator at the very end: one more, empty field.
+                if (record.count < kMaxFields) {
+                    record.cells[record.count] = Cell{pos_, pos_, false, {}};
+                }
+                ++record.count;
+                record.next = pos_;
+                return true;
             }
-            if (text_[pos_] == '\n' || text_.substr(pos_, 2) == "\r\n") {
-                pos_ += text_[pos_] == '\n' ? 1 : 2;
+            if (c == '\n' || (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')) {
+                pos_ += c == '\n' ? 1 : 2;
                 ++line_;
                 record.next = pos_;
-                return record;
+                return true;
             }
-            errors.push_back({record.line, "text after the closing quote of field " +
-                                               std::to_string(record.cells.size())});
+            errors.push_back({record.line, "text after the closing quote of field " + std::to_string(record.count)});
             SkipLine();
             record.next = pos_;
-            record.cells.clear();
-            return record;
+            record.broken = true;
+            return true;
         }
     }
 
 private:
-    bool ReadQuoted(std::string& value) {
+    // A field without "" inside is a view of the text; one with them is
+    // unescaped into `scratch`.
+    bool ReadQuoted(std::string_view& value, std::string& scratch) {
         ++pos_;
+        bool unescaping = false;
         for (;;) {
-            const std::size_t quote = text_.find('"', pos_);
-            if (quote == std::string_view::npos) {
+            const auto* quote = static_cast<const char*>(std::memchr(text_.data() + pos_, '"', text_.size() - pos_));
+            if (quote == nullptr) {
                 return false;
             }
-            const std::string_view piece = text_.substr(pos_, quote - pos_);
-            for (const char c : piece) {
-                line_ += c == '\n' ? 1 : 0;
+            const std::string_view piece = text_.substr(pos_, static_cast<std::size_t>(quote - text_.data()) - pos_);
+            if (std::memchr(piece.data(), '\n', piece.size()) != nullptr) {
+                line_ += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
             }
-            value += piece;
-            pos_ = quote + 1;
-            if (pos_ < text_.size() && text_[pos_] == '"') {
-                value += '"';
+            pos_ += piece.size() + 1;
+            const bool escaped = pos_ < text_.size() && text_[pos_] == '"';
+            if (!escaped && !unescaping) {
+                value = piece;
+                return true;
+            }
+            if (!unescaping) {
+                scratch.clear();
+                unescaping = true;
+            }
+            scratch += piece;
+            if (escaped) {
+                scratch += '"';
                 ++pos_;
                 continue;
             }
+            value = scratch;
             return true;
         }
     }
@@ -195,6 +278,8 @@ private:
     std::size_t pos_;
     std::size_t line_ = 1;
     char separator_;
+    std::array<std::string, kMaxFields> scratch_;
+    std::string overflow_;
 };
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -210,14 +295,14 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsHeader(const Record& record, Layout layout) {
+bool IsHeader(std::span<const Cell> cells, Layout layout) {
     static constexpr std::array<std::string_view, 2> kOneOneNames{"Group name", "Address"};
     static constexpr std::array<std::string_view, 4> kThreeOneNames{"Main", "Middle", "Sub", "Address"};
     static constexpr std::array<std::string_view, 6> kThreeThreeNames{"Main", "Middle", "Sub",
                                                                       "Main", "Middle", "Sub"};
-    const auto starts = [&record](const auto& names) {
+    const auto starts = [&cells](const auto& names) {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i >= record.cells.size() || !EqualIgnoringCase(record.cells[i].value, names[i])) {
+            if (i >= cells.size() || !EqualIgnoringCase(cells[i].value, names[i])) {
                 return false;
             }
         }
@@ -238,7 +323,7 @@ struct Row {
     RowKind kind = RowKind::Address;
     std::uint16_t value = 0;  // the address, or the first address of the group
     std::optional<AddressStyle> style;  // what the row says of the file's style
-    std::string address;  // as the file writes it, 3/3 joined with slashes
+    std::string_view address;  // as the file writes it, 3/3 joined with slashes
 };
 
 // A main or middle group number: digits only, within its level.
@@ -262,7 +347,7 @@ std::string OutOfRange(std::string_view text, AddressStyle style) {
 
 std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, FileErrors& errors) {
     Row row;
-    row.address = std::string(text);
+    row.address = text;
     const auto refuse = [&](std::string what) {
         errors.push_back({line, std::move(what)});
         return std::nullopt;
@@ -270,7 +355,7 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
     if (text.ends_with("/-/-")) {
         const auto main = ReadGroupPart(text.substr(0, text.size() - 4), 31);
         if (!main) {
-            return refuse("\"" + row.address + "\" is no main group");
+            return refuse("\"" + std::string(text) + "\" is no main group");
         }
         row.kind = RowKind::MainGroup;
         row.value = static_cast<std::uint16_t>(*main << 11);
@@ -283,7 +368,7 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
         if (slash == std::string_view::npos) {
             const auto main = ReadGroupPart(groups, 31);
             if (!main) {
-                return refuse("\"" + row.address + "\" is no main group");
+                return refuse("\"" + std::string(text) + "\" is no main group");
             }
             row.kind = RowKind::MainGroup;
             row.value = static_cast<std::uint16_t>(*main << 11);
@@ -293,7 +378,7 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
         const auto main = ReadGroupPart(groups.substr(0, slash), 31);
         const auto middle = ReadGroupPart(groups.substr(slash + 1), 7);
         if (!main || !middle) {
-            return refuse("\"" + row.address + "\" is no middle group");
+            return refuse("\"" + std::string(text) + "\" is no middle group");
         }
         row.kind = RowKind::MiddleGroup;
         row.value = static_cast<std::uint16_t>((*main << 11) | (*middle << 8));
@@ -302,12 +387,12 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
     }
     const auto style = StyleOfText(text);
     if (!style) {
-        return refuse("\"" + row.address + "\" is no group address");
+        return refuse("\"" + std::string(text) + "\" is no group address");
     }
     const auto read = ReadAddressIn(text, *style);
     if (!read.value) {
         return refuse(read.problem == AddressProblem::OutOfRange ? OutOfRange(text, *style)
-                                                                  : "\"" + row.address + "\" is no group address");
+                                                                  : "\"" + std::string(text) + "\" is no group address");
     }
     row.value = *read.value;
     row.style = style;
@@ -316,7 +401,7 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
 
 // 3/3: main, middle and sub in three fields, empty for the levels a row lacks.
 std::optional<Row> ClassifySplitAddress(const std::array<std::string_view, 3>& parts, std::size_t line,
-                                        FileErrors& errors) {
+                                        FileErrors& errors, std::string& text) {
     const bool main = !parts[0].empty();
     const bool middle = !parts[1].empty();
     const bool sub = !parts[2].empty();
@@ -327,10 +412,8 @@ std::optional<Row> ClassifySplitAddress(const std::array<std::string_view, 3>& p
             return std::nullopt;
         }
         // A main group row looks the same in 3-level and 2-level.
-        return Row{0, RowKind::MainGroup, static_cast<std::uint16_t>(*number << 11), std::nullopt,
-                   std::string(parts[0])};
+        return Row{0, RowKind::MainGroup, static_cast<std::uint16_t>(*number << 11), std::nullopt, parts[0]};
     }
-    std::string text;
     if (main && middle && sub) {
         text = std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + std::string(parts[2]);
     } else if (main && middle) {
@@ -350,152 +433,184 @@ bool IsTrue(std::string_view cell) {
     return !cell.empty() && !EqualIgnoringCase(cell, "false") && cell != "0";
 }
 
-struct ParsedCsv {
-    Dialect dialect;
-    std::vector<Record> records;  // data records only, the header left out
-    std::vector<Row> rows;        // one per record
-    AddressStyle style = AddressStyle::ThreeLevel;
-    std::size_t styleLine = 0;
-};
-
-std::variant<ParsedCsv, FileErrors> Parse(std::string_view text) {
-    ParsedCsv parsed;
-    Dialect& dialect = parsed.dialect;
-    if (text.starts_with(kUtf8ByteOrderMark)) {
-        dialect.bodyStart = kUtf8ByteOrderMark.size();
-    }
-    dialect.utf8 = IsValidUtf8(text);
-    const auto notExport = [](std::string what) {
-        return FileErrors{{std::nullopt, "not an ETS group-address export: " + std::move(what)}};
-    };
-    const auto separator = FindSeparator(text, dialect.bodyStart);
-    if (!separator) {
-        return notExport("its first line has no tab, \";\" or \",\" between fields");
-    }
-    dialect.separator = *separator;
-
-    FileErrors errors;
-    Tokenizer tokenizer(text, dialect.bodyStart, dialect.separator);
-    std::optional<Record> first = tokenizer.Next(errors);
-    if (!first) {
-        return errors.empty() ? notExport("it holds no line") : errors;
-    }
-    const auto layout = LayoutOfFieldCount(first->cells.size());
-    if (!layout) {
-        return notExport("its first line has " + std::to_string(first->cells.size()) +
-                         " fields, where the layouts 1/1, 3/1 and 3/3 have 6 to 11");
-    }
-    dialect.layout = *layout;
-    dialect.fieldCount = first->cells.size();
-    dialect.quoted = first->cells.front().quoted;
-    if (first->next >= 2 && text.substr(first->next - 2, 2) == "\r\n") {
-        dialect.lineEnd = "\r\n";
-    } else if (first->next >= 1 && text[first->next - 1] == '\n') {
-        dialect.lineEnd = "\n";
-    }
-    if (!IsHeader(*first, dialect.layout)) {
-        parsed.records.push_back(std::move(*first));
-    }
-    while (auto record = tokenizer.Next(errors)) {
-        parsed.records.push_back(std::move(*record));
-    }
-
-    const Columns& columns = ColumnsOf(dialect.layout);
-    std::vector<Record> good;
-    good.reserve(parsed.records.size());
-    for (auto& record : parsed.records) {
-        if (record.cells.empty()) {
-            continue;  // refused by the tokenizer
-        }
-        if (record.cells.size() != dialect.fieldCount) {
-            errors.push_back({record.line, std::to_string(record.cells.size()) + " fields where this " +
-                                               std::string(LayoutName(dialect.layout)) + " export has " +
-                                               std::to_string(dialect.fieldCount)});
-            continue;
-        }
-        std::optional<Row> row;
-        if (columns.addressCount == 3) {
-            row = ClassifySplitAddress({record.cells[3].value, record.cells[4].value, record.cells[5].value},
-                                       record.line, errors);
-        } else {
-            row = ClassifyAddressText(record.cells[columns.address[0]].value, record.line, errors);
-        }
-        if (row) {
-            row->record = good.size();
-            parsed.rows.push_back(std::move(*row));
-            good.push_back(std::move(record));
-        }
-    }
-    parsed.records = std::move(good);
-
-    for (const Row& row : parsed.rows) {
-        if (row.style) {
-            parsed.style = *row.style;
-            parsed.styleLine = parsed.records[row.record].line;
-            break;
-        }
-    }
-    std::vector<std::uint32_t> firstLine(65536, 0);
-    for (const Row& row : parsed.rows) {
-        const std::size_t line = parsed.records[row.record].line;
-        if (row.style && *row.style != parsed.style) {
-            errors.push_back({line, "\"" + row.address + "\" is " + std::string(StyleName(*row.style)) +
-                                        ", but this export is " + std::string(StyleName(parsed.style)) +
-                                        " (line " + std::to_string(parsed.styleLine) + ")"});
-            continue;
-        }
-        if (row.kind != RowKind::Address) {
-            continue;
-        }
-        if (firstLine[row.value] != 0) {
-            errors.push_back({line, "address " + row.address + " is used twice (first on line " +
-                                        std::to_string(firstLine[row.value]) + ")"});
-            continue;
-        }
-        firstLine[row.value] = static_cast<std::uint32_t>(line);
-    }
-    if (!errors.empty()) {
-        return errors;
-    }
-    return parsed;
-}
-
-std::string Decoded(const Dialect& dialect, const std::string& value) {
-    return dialect.utf8 ? value : Windows1252ToUtf8(value);
+std::string Decoded(const Dialect& dialect, std::string_view value) {
+    return dialect.utf8 ? std::string(value) : Windows1252ToUtf8(value);
 }
 
 // Group rows name their group in the column of their level; 1/1 has one.
-const std::string& NameOf(const Record& record, const Columns& columns, RowKind kind) {
+std::string_view NameOf(const Record& record, const Columns& columns, RowKind kind) {
     const std::size_t level = kind == RowKind::MainGroup ? 0 : kind == RowKind::MiddleGroup ? 1 : 2;
     return record.cells[columns.names[level]].value;
 }
 
+// One pass over an export: the dialect from its first line, then every row
+// classified and checked, each good one handed to a visitor while the file
+// has shown no fault, so that a file of many rows is read once and kept
+// nowhere but in what the visitor makes of it.
+class CsvPass {
+public:
+    explicit CsvPass(std::string_view text) : text_(text) {}
+
+    // False when the text is no export at all; errors() then says why.
+    // Otherwise every bad row is in errors() after the pass.
+    template <class Visit>
+    bool Run(Visit&& visit) {
+        if (text_.starts_with(kUtf8ByteOrderMark)) {
+            dialect_.bodyStart = kUtf8ByteOrderMark.size();
+        }
+        dialect_.utf8 = IsValidUtf8(text_);
+        const auto separator = FindSeparator(text_, dialect_.bodyStart);
+        if (!separator) {
+            return NotExport("its first line has no tab, \";\" or \",\" between fields");
+        }
+        dialect_.separator = *separator;
+        Tokenizer tokenizer(text_, dialect_.bodyStart, dialect_.separator);
+        Record record;
+        if (!tokenizer.Next(record, errors_)) {
+            return NotExport("it holds no line");
+        }
+        if (record.broken) {
+            return true;
+        }
+        const auto layout = LayoutOfFieldCount(record.count);
+        if (!layout) {
+            return NotExport("its first line has " + std::to_string(record.count) +
+                             " fields, where the layouts 1/1, 3/1 and 3/3 have 6 to 11");
+        }
+        dialect_.layout = *layout;
+        dialect_.fieldCount = record.count;
+        dialect_.quoted = record.cells[0].quoted;
+        if (record.next >= 2 && text_.substr(record.next - 2, 2) == "\r\n") {
+            dialect_.lineEnd = "\r\n";
+        } else if (record.next >= 1 && text_[record.next - 1] == '\n') {
+            dialect_.lineEnd = "\n";
+        }
+        columns_ = &ColumnsOf(dialect_.layout);
+        firstLine_.assign(65536, 0);
+        if (!IsHeader(record.Fields(), dialect_.layout)) {
+            Process(record, visit);
+        }
+        while (tokenizer.Next(record, errors_)) {
+            Process(record, visit);
+        }
+        if (style_ == AddressStyle::Free && unstyledGroupLine_ != 0) {
+            errors_.push_back({unstyledGroupLine_, "a main group row in a free export (line " +
+                                                       std::to_string(styleLine_) + ")"});
+        }
+        return true;
+    }
+
+    [[nodiscard]] const Dialect& dialect() const noexcept { return dialect_; }
+    [[nodiscard]] const Columns& columns() const noexcept { return *columns_; }
+    // The style the rows say, 3-level when none says.
+    [[nodiscard]] AddressStyle style() const noexcept { return style_.value_or(AddressStyle::ThreeLevel); }
+    [[nodiscard]] FileErrors& errors() noexcept { return errors_; }
+
+private:
+    bool NotExport(std::string what) {
+        errors_ = {{std::nullopt, "not an ETS group-address export: " + std::move(what)}};
+        return false;
+    }
+
+    template <class Visit>
+    void Process(const Record& record, Visit& visit) {
+        if (record.broken) {
+            return;
+        }
+        if (record.count != dialect_.fieldCount) {
+            errors_.push_back({record.line, std::to_string(record.count) + " fields where this " +
+                                                std::string(LayoutName(dialect_.layout)) + " export has " +
+                                                std::to_string(dialect_.fieldCount)});
+            return;
+        }
+        std::optional<Row> row;
+        if (columns_->addressCount == 3) {
+            row = ClassifySplitAddress({record.cells[3].value, record.cells[4].value, record.cells[5].value},
+                                       record.line, errors_, joined_);
+        } else {
+            row = ClassifyAddressText(record.cells[columns_->address[0]].value, record.line, errors_);
+        }
+        if (!row) {
+            return;
+        }
+        if (row->style) {
+            if (!style_) {
+                style_ = row->style;
+                styleLine_ = record.line;
+            } else if (*row->style != *style_) {
+                errors_.push_back({record.line, "\"" + std::string(row->address) + "\" is " +
+                                                    std::string(StyleName(*row->style)) + ", but this export is " +
+                                                    std::string(StyleName(*style_)) + " (line " +
+                                                    std::to_string(styleLine_) + ")"});
+                return;
+            }
+        } else if (unstyledGroupLine_ == 0) {
+            unstyledGroupLine_ = record.line;
+        }
+        if (row->kind == RowKind::Address) {
+            std::uint32_t& first = firstLine_[row->value];
+            if (first != 0) {
+                errors_.push_back({record.line, "address " + std::string(row->address) +
+                                                    " is used twice (first on line " + std::to_string(first) + ")"});
+                return;
+            }
+            first = static_cast<std::uint32_t>(record.line);
+        }
+        if (errors_.empty()) {
+            visit(*row, record);
+        }
+    }
+
+    std::string_view text_;
+    Dialect dialect_;
+    const Columns* columns_ = &kOneOne;
+    FileErrors errors_;
+    std::optional<AddressStyle> style_;
+    std::size_t styleLine_ = 0;
+    std::size_t unstyledGroupLine_ = 0;
+    std::vector<std::uint32_t> firstLine_;
+    std::string joined_;
+};
+
 // The address fields that `value` gets in `style`: one text, or three in 3/3.
-std::array<std::string, 3> AddressFields(RowKind kind, std::uint16_t value, AddressStyle style, bool split) {
-    const std::string main = DecimalText(value >> 11);
-    const std::string middle = DecimalText((value >> 8) & 7);
+std::array<ShortText, 3> AddressFields(RowKind kind, std::uint16_t value, AddressStyle style, bool split) {
+    std::array<ShortText, 3> fields{};
+    const auto main = static_cast<std::int32_t>(value >> 11);
+    const auto middle = static_cast<std::int32_t>((value >> 8) & 7);
     switch (kind) {
         case RowKind::MainGroup:
-            if (split) {
-                return {main, "", ""};
+            fields[0].AppendDecimal(main);
+            if (!split) {
+                fields[0].Append(style == AddressStyle::ThreeLevel ? "/-/-" : "/-");
             }
-            return {main + (style == AddressStyle::ThreeLevel ? "/-/-" : "/-"), "", ""};
+            return fields;
         case RowKind::MiddleGroup:
+            fields[0].AppendDecimal(main);
             if (split) {
-                return {main, middle, ""};
+                fields[1].AppendDecimal(middle);
+            } else {
+                fields[0].Append('/').AppendDecimal(middle).Append("/-");
             }
-            return {main + "/" + middle + "/-", "", ""};
+            return fields;
         case RowKind::Address: break;
     }
     if (!split) {
-        return {AddressTextIn(value, style), "", ""};
+        fields[0] = AddressShortTextIn(value, style);
+        return fields;
     }
     switch (style) {
-        case AddressStyle::ThreeLevel: return {main, middle, DecimalText(value & 0xFF)};
-        case AddressStyle::TwoLevel: return {main, "", DecimalText(value & 0x7FF)};
-        case AddressStyle::Free: break;
+        case AddressStyle::ThreeLevel:
+            fields[0].AppendDecimal(main);
+            fields[1].AppendDecimal(middle);
+            fields[2].AppendDecimal(value & 0xFF);
+            break;
+        case AddressStyle::TwoLevel:
+            fields[0].AppendDecimal(main);
+            fields[2].AppendDecimal(value & 0x7FF);
+            break;
+        case AddressStyle::Free: fields[2].AppendDecimal(value); break;
     }
-    return {"", "", DecimalText(value)};
+    return fields;
 }
 
 void AppendField(std::string& out, bool quoted, std::string_view value) {
@@ -510,40 +625,27 @@ void AppendField(std::string& out, bool quoted, std::string_view value) {
 
 class CsvWriter {
 public:
-    CsvWriter(std::string_view text, const ParsedCsv& parsed, AddressStyle target)
-        : text_(text), parsed_(parsed), columns_(ColumnsOf(parsed.dialect.layout)), target_(target) {
+    CsvWriter(std::string_view text, AddressStyle target) : text_(text), target_(target) {
         out_.reserve(text.size() + text.size() / 4);
     }
 
-    ConvertedFile Write() {
-        for (const Row& row : parsed_.rows) {
-            const Record& record = parsed_.records[row.record];
-            out_ += text_.substr(copied_, record.begin - copied_);
-            copied_ = record.begin;
-            if (row.kind == RowKind::Address) {
-                WriteAddress(row, record);
-            } else {
-                WriteGroup(row, record);
+    // The style of the file is known once a row says it; the rows before
+    // that are main group rows of 3/3, which 3-level and 2-level share.
+    void Write(const CsvPass& pass, const Row& row, const Record& record) {
+        pass_ = &pass;
+        out_ += text_.substr(copied_, record.begin - copied_);
+        copied_ = record.begin;
+        if (row.kind == RowKind::Address) {
+            const Groups groups = GroupsOf(row.value, target_);
+            for (std::size_t level = 0; level < groups.size(); ++level) {
+                EnsureGroup(level == 0 ? RowKind::MainGroup : RowKind::MiddleGroup, groups[level]);
             }
+            WriteRecord(record, AddressFields(RowKind::Address, row.value, target_, Split()));
+            return;
         }
-        out_ += text_.substr(copied_);
-        return {std::move(out_), std::move(dropped_)};
-    }
-
-private:
-    void WriteAddress(const Row& row, const Record& record) {
-        const auto groups = GroupsOf(row.value, target_);
-        for (std::size_t level = 0; level < groups.size(); ++level) {
-            EnsureGroup(level == 0 ? RowKind::MainGroup : RowKind::MiddleGroup, groups[level]);
-        }
-        WriteRecord(record, AddressFields(RowKind::Address, row.value, target_, columns_.addressCount == 3));
-    }
-
-    void WriteGroup(const Row& row, const Record& record) {
         const Span span = row.kind == RowKind::MainGroup ? MainSpan(row.value) : MiddleSpan(row.value);
-        if (!KeepsGroup(span, parsed_.style, target_)) {
-            const std::string name = Decoded(parsed_.dialect, NameOf(record, columns_, row.kind));
-            dropped_.push_back({record.line, DroppedGroupMessage(span, name, parsed_.style, target_)});
+        if (!KeepsGroup(span, pass.style(), target_)) {
+            dropped_.push_back({record.line, span, Decoded(pass.dialect(), NameOf(record, pass.columns(), row.kind))});
             copied_ = record.next;
             return;
         }
@@ -554,8 +656,27 @@ private:
             main_ = span;
             middle_.reset();
         }
-        WriteRecord(record, AddressFields(row.kind, row.value, target_, columns_.addressCount == 3));
+        WriteRecord(record, AddressFields(row.kind, row.value, target_, Split()));
     }
+
+    ConvertedFile Finish(const CsvPass& pass) {
+        out_ += text_.substr(copied_);
+        ConvertedFile file{std::move(out_), {}};
+        for (const Dropped& dropped : dropped_) {
+            file.dropped.push_back(
+                {dropped.line, DroppedGroupMessage(dropped.span, dropped.name, pass.style(), target_)});
+        }
+        return file;
+    }
+
+private:
+    struct Dropped {
+        std::size_t line;
+        Span span;
+        std::string name;
+    };
+
+    [[nodiscard]] bool Split() const { return pass_->columns().addressCount == 3; }
 
     // Adds an empty-named group row unless the rows above already open `span`.
     void EnsureGroup(RowKind kind, Span span) {
@@ -567,16 +688,17 @@ private:
         if (kind == RowKind::MainGroup) {
             middle_.reset();
         }
-        const auto fields = AddressFields(kind, span.start, target_, columns_.addressCount == 3);
-        const Dialect& dialect = parsed_.dialect;
+        const auto fields = AddressFields(kind, span.start, target_, Split());
+        const Dialect& dialect = pass_->dialect();
+        const Columns& columns = pass_->columns();
         for (std::size_t i = 0; i < dialect.fieldCount; ++i) {
             if (i > 0) {
                 out_ += dialect.separator;
             }
             std::string_view value;
-            for (std::size_t k = 0; k < columns_.addressCount; ++k) {
-                if (columns_.address[k] == i) {
-                    value = fields[k];
+            for (std::size_t k = 0; k < columns.addressCount; ++k) {
+                if (columns.address[k] == i) {
+                    value = fields[k].view();
                 }
             }
             AppendField(out_, dialect.quoted, value);
@@ -585,11 +707,12 @@ private:
     }
 
     // The record as it was, with its address fields replaced, quoted as before.
-    void WriteRecord(const Record& record, const std::array<std::string, 3>& fields) {
-        for (std::size_t k = 0; k < columns_.addressCount; ++k) {
-            const Cell& cell = record.cells[columns_.address[k]];
+    void WriteRecord(const Record& record, const std::array<ShortText, 3>& fields) {
+        const Columns& columns = pass_->columns();
+        for (std::size_t k = 0; k < columns.addressCount; ++k) {
+            const Cell& cell = record.cells[columns.address[k]];
             out_ += text_.substr(copied_, cell.begin - copied_);
-            AppendField(out_, cell.quoted, fields[k]);
+            AppendField(out_, cell.quoted, fields[k].view());
             copied_ = cell.end;
         }
         out_ += text_.substr(copied_, record.next - copied_);
@@ -597,11 +720,10 @@ private:
     }
 
     std::string_view text_;
-    const ParsedCsv& parsed_;
-    const Columns& columns_;
     AddressStyle target_;
+    const CsvPass* pass_ = nullptr;
     std::string out_;
-    std::vector<FileError> dropped_;
+    std::vector<Dropped> dropped_;
     std::size_t copied_ = 0;
     std::optional<Span> main_;
     std::optional<Span> middle_;
@@ -610,35 +732,27 @@ private:
 }  // namespace
 
 ReadResult ReadCsvExport(std::string_view bytes) {
-    auto parsedOrErrors = Parse(bytes);
-    if (auto* errors = std::get_if<FileErrors>(&parsedOrErrors)) {
-        return std::move(*errors);
-    }
-    const ParsedCsv& parsed = std::get<ParsedCsv>(parsedOrErrors);
-    const Dialect& dialect = parsed.dialect;
-    const Columns& columns = ColumnsOf(dialect.layout);
+    CsvPass pass(bytes);
     GroupAddressFile file;
-    file.style = parsed.style;
-    file.addresses.reserve(parsed.rows.size());
     std::optional<std::string> mainName;
     std::optional<std::string> middleName;
-    for (const Row& row : parsed.rows) {
-        const Record& record = parsed.records[row.record];
+    const auto visit = [&](const Row& row, const Record& record) {
+        const Dialect& dialect = pass.dialect();
+        const Columns& columns = pass.columns();
         if (row.kind == RowKind::MainGroup) {
             mainName = Decoded(dialect, NameOf(record, columns, row.kind));
             middleName.reset();
-            continue;
+            return;
         }
         if (row.kind == RowKind::MiddleGroup) {
             middleName = Decoded(dialect, NameOf(record, columns, row.kind));
-            continue;
+            return;
         }
-        GroupAddress address;
-        address.address = row.address;
+        GroupAddress& address = file.addresses.emplace_back();
+        address.address = std::string(row.address);
         address.value = row.value;
         address.name = Decoded(dialect, NameOf(record, columns, row.kind));
-        const std::string& dpt = record.cells[columns.dpt].value;
-        if (!dpt.empty()) {
+        if (const std::string_view dpt = record.cells[columns.dpt].value; !dpt.empty()) {
             address.dpt = Decoded(dialect, dpt);
         }
         address.description = Decoded(dialect, record.cells[columns.description].value);
@@ -650,21 +764,25 @@ ReadResult ReadCsvExport(std::string_view bytes) {
             }
         }
         address.line = record.line;
-        file.addresses.push_back(std::move(address));
+    };
+    if (!pass.Run(visit) || !pass.errors().empty()) {
+        return std::move(pass.errors());
     }
+    file.style = pass.style();
     return file;
 }
 
 ConvertResult ConvertCsvExport(std::string_view bytes, AddressStyle target) {
-    auto parsedOrErrors = Parse(bytes);
-    if (auto* errors = std::get_if<FileErrors>(&parsedOrErrors)) {
-        return std::move(*errors);
+    CsvPass pass(bytes);
+    CsvWriter writer(bytes, target);
+    const auto visit = [&](const Row& row, const Record& record) { writer.Write(pass, row, record); };
+    if (!pass.Run(visit) || !pass.errors().empty()) {
+        return std::move(pass.errors());
     }
-    const ParsedCsv& parsed = std::get<ParsedCsv>(parsedOrErrors);
-    if (parsed.style == target) {
+    if (pass.style() == target) {
         return ConvertedFile{std::string(bytes), {}};
     }
-    return CsvWriter(bytes, parsed, target).Write();
+    return writer.Finish(pass);
 }
 
 }  // namespace trelo::ets

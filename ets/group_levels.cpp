@@ -25,10 +25,10 @@ std::optional<GroupLevel> LevelIn(Span span, AddressStyle style) noexcept {
     return std::nullopt;
 }
 
-std::vector<Span> GroupsOf(std::uint16_t value, AddressStyle style) {
+Groups GroupsOf(std::uint16_t value, AddressStyle style) noexcept {
     switch (style) {
-        case AddressStyle::ThreeLevel: return {MainSpan(value), MiddleSpan(value)};
-        case AddressStyle::TwoLevel: return {MainSpan(value)};
+        case AddressStyle::ThreeLevel: return {{MainSpan(value), MiddleSpan(value)}, 2};
+        case AddressStyle::TwoLevel: return {{MainSpan(value), Span{}}, 1};
         case AddressStyle::Free: break;
     }
     return {};

@@ -6,11 +6,12 @@
 // projects alike.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ets/group_addresses.h"
 
@@ -31,8 +32,17 @@ enum class GroupLevel { Main, Middle };
 // The level that `span` is in `style`, if it is one of that style's groups.
 [[nodiscard]] std::optional<GroupLevel> LevelIn(Span span, AddressStyle style) noexcept;
 
-// The groups that enclose `value` in `style`, outermost first.
-[[nodiscard]] std::vector<Span> GroupsOf(std::uint16_t value, AddressStyle style);
+// The groups that enclose an address in a style, outermost first: none, one or two.
+struct Groups {
+    std::array<Span, 2> spans{};
+    std::size_t count = 0;
+    [[nodiscard]] const Span* begin() const noexcept { return spans.data(); }
+    [[nodiscard]] const Span* end() const noexcept { return spans.data() + count; }
+    [[nodiscard]] std::size_t size() const noexcept { return count; }
+    [[nodiscard]] const Span& operator[](std::size_t i) const noexcept { return spans[i]; }
+};
+
+[[nodiscard]] Groups GroupsOf(std::uint16_t value, AddressStyle style) noexcept;
 
 // Whether a group of `from` with this span is kept when converting to `to`.
 // A free project's ranges are arbitrary spans: they stay only in free.

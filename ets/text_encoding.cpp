@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace trelo::ets {
 
@@ -33,6 +34,18 @@ bool IsValidUtf8(std::string_view text) noexcept {
     std::size_t i = 0;
     const std::size_t size = text.size();
     while (i < size) {
+        // Exports are mostly ASCII: eight bytes at a time while no high bit is set.
+        while (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= size) {
+            break;
+        }
         const auto byte = static_cast<std::uint8_t>(text[i]);
         if (byte < 0x80) {
             ++i;

@@ -181,6 +181,10 @@ private:
             const std::size_t element = index_++;
             const std::size_t line = element < parsed_.tags.size() ? parsed_.tags[element].line : 0;
             const std::string_view name = child.name();
+            if ((name == kRangeName || name == kAddressName) && HasRepeatedAttribute(child, line)) {
+                SkipElements(child);
+                continue;
+            }
             if (name == kRangeName) {
                 ReadRange(child, element, line, range);
             } else if (name == kAddressName) {
@@ -189,6 +193,21 @@ private:
                 SkipElements(child);
             }
         }
+    }
+
+    // XML forbids an attribute twice in one tag; pugixml would take the first
+    // and a later reading might take the other, so the file is refused.
+    bool HasRepeatedAttribute(const pugi::xml_node& node, std::size_t line) {
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute()) {
+                if (std::string_view(a.name()) == b.name()) {
+                    errors_.push_back({line, std::string("not well-formed XML: attribute ") + a.name() +
+                                                 " given twice"});
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     void SkipElements(const pugi::xml_node& node) {

@@ -82,6 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"RefusedAndUnchanged", {"G", "1/x"}, "", 1,
                 "ungültig\tungültig\tungültig\tG ist ungültig\n-\t-\t-\t1/x (unchanged)\n"},
         CliCase{"NegativeAfterDoubleDash", {"--", "-1/5"}, "", 0, "FFFFF805\t-1/5\t-1/0/5\t-1/5\n"},
+        // Only "--" and "-" with a letter begin an option: a negative text or
+        // a lone "-" needs no "--" before it.
+        CliCase{"DashWithoutLetterIsAText", {"-1/5", "-", "-$A/1", "--json"}, "", 1,
+                "{\"input\":\"-1/5\",\"notation\":\"2-level\",\"outcome\":\"shown\",\"hex\":\"FFFFF805\","
+                "\"two_level\":\"-1/5\",\"three_level\":\"-1/0/5\",\"message\":\"-1/5\"}\n"
+                "{\"input\":\"-\",\"notation\":\"invalid\",\"outcome\":\"refused\",\"hex\":\"ungültig\","
+                "\"two_level\":\"ungültig\",\"three_level\":\"ungültig\",\"message\":\"- ist ungültig\"}\n"
+                "{\"input\":\"-$A/1\",\"notation\":\"2-level\",\"outcome\":\"shown\",\"hex\":\"FFFFB001\","
+                "\"two_level\":\"-$A/1\",\"three_level\":\"-$A/0/1\",\"message\":\"-$A/1\"}\n"},
+        CliCase{"FlagGivenTwice", {"--json", "--json", "8000"}, "", 1,
+                "{\"input\":\"8000\",\"notation\":\"invalid\",\"outcome\":\"refused\",\"hex\":\"ungültig\","
+                "\"two_level\":\"ungültig\",\"three_level\":\"ungültig\",\"message\":\"8000 ist ungültig\"}\n"},
         CliCase{"OptionsAfterDoubleDashAreTexts", {"--", "--step", "1"}, "", 1,
                 "ungültig\tungültig\tungültig\t--step ist ungültig\n0001\t0/1\t0/0/1\t1\n"},
         CliCase{"CrLfAndLastLineWithoutLineFeed", {}, "1/2/3\r\n\r\n 1/2", 0,
@@ -96,6 +108,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "-\t-\t-\t1/x\\t (unchanged)\n-\t-\t-\t1/x\\x1B (unchanged)\n"},
         CliCase{"ControlCharactersNeverRaw", {}, std::string("\x1B[2J\x07\0x\x7F\x1F\n", 10), 1,
                 "ungültig\tungültig\tungültig\t\\x1B[2J\\x07\\x00x\\x7F\\x1F ist ungültig\n"},
+        // A short text that the fast reading refuses may still hold control
+        // characters.
+        CliCase{"ShortRefusedTextEscaped", {"\x1B[2J", "7F\\"}, "", 1,
+                "ungültig\tungültig\tungültig\t\\x1B[2J ist ungültig\n"
+                "ungültig\tungültig\tungültig\t7F\\\\ ist ungültig\n"},
+        // C1 controls (U+009B begins a command in some terminals) and the
+        // bidirectional embeddings, overrides and isolates, each range with
+        // its first and last character; the characters beside them stay.
+        CliCase{"TerminalCharactersBeyondAsciiEscaped", {},
+                "A\xC2\x80\xC2\x9F\xC2\xA0\xE2\x80\xA9\xE2\x80\xAA\xE2\x80\xAE\xE2\x80\xAF"
+                "\xE2\x81\xA5\xE2\x81\xA6\xE2\x81\xA9\xE2\x81\xAA\n1/\xC2\x9B\n",
+                1,
+                "ungültig\tungültig\tungültig\tA\\u{80}\\u{9F}\xC2\xA0\xE2\x80\xA9\\u{202A}\\u{202E}\xE2\x80\xAF"
+                "\xE2\x81\xA5\\u{2066}\\u{2069}\xE2\x81\xAA ist ungültig\n"
+                "-\t-\t-\t1/\\u{9B} (unchanged)\n"},
+        // A character that begins just before the end of a piece that a long
+        // text is escaped in stays whole.
+        CliCase{"FourByteCharacterAtA16KiBBoundaryInTheTable", {}, "\x01" + std::string(16380, 'a') + "😀\n", 1,
+                "ungültig\tungültig\tungültig\t\\x01" + std::string(16380, 'a') + "😀 ist ungültig\n"},
+        CliCase{"FourByteCharacterAtA4KiBBoundaryInTheTable", {}, "\x01" + std::string(4093, 'a') + "😀\x9B\n", 1,
+                "-\t-\t-\t\\x01" + std::string(4093, 'a') + "\\xF0\\x9F\\x98\\x80\\x9B (line 1: not valid UTF-8)\n"},
         CliCase{"NoInputNoRecords", {}, "", 0, ""},
         CliCase{"ByteOrderMarkAtTheStartDropped", {}, "\xEF\xBB\xBF" "1/2/3\n\xEF\xBB\xBF" "0\n", 1,
                 "0A03\t1/515\t1/2/3\t1/2/3\n"
@@ -177,6 +210,56 @@ TEST(CliJsonTest, EachRecordHasExactlyTheDocumentedKeys) {
     EXPECT_EQ(records[11]["outcome"], "not-stepped");
 }
 
+// The exact JSON string that a line's text becomes: only quotes, backslashes
+// and control characters escaped, every other character as it is, and one
+// U+FFFD for each ill-formed sequence: the longest start of a well-formed
+// one, or a single byte.
+struct JsonTextCase {
+    std::string name;
+    std::string line;
+    std::string json;  // what follows "input": in the record
+};
+
+void PrintTo(const JsonTextCase& c, std::ostream* os) { *os << c.name; }
+
+class CliJsonTextTest : public testing::TestWithParam<JsonTextCase> {};
+
+TEST_P(CliJsonTextTest, InputWrittenExactly) {
+    const auto result = RunCli({"--json"}, GetParam().line + "\n");
+    const std::string start = "{\"input\":";
+    const std::size_t end = result.out.find(",\"notation\":");
+    ASSERT_TRUE(result.out.starts_with(start) && end != std::string::npos) << result.out.substr(0, 200);
+    ExpectSameOutput(result.out.substr(start.size(), end - start.size()), GetParam().json);
+    ASSERT_EQ(JsonLines(result.out).size(), 1u);
+}
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CliJsonTextTest,
+    testing::Values(
+        JsonTextCase{"BackslashOnly", "A\\B", "\"A\\\\B\""},
+        JsonTextCase{"Quote", "A\"B", "\"A\\\"B\""},
+        JsonTextCase{"ControlCharacters", "\x01\x08\x09\x0C\x0D\x1F\x7F", "\"\\u0001\\b\\t\\f\\r\\u001f\x7F\""},
+        JsonTextCase{"WellFormedCharactersAsTheyAre", "ä€😀\xC2\x9B", "\"ä€😀\xC2\x9B\""},
+        JsonTextCase{"CutThreeByteSequenceIsOne", "\xE2\x82", "\"" + kReplacement + "\""},
+        JsonTextCase{"CutSequenceBeforeAscii", "\xE2\x82" "A", "\"" + kReplacement + "A\""},
+        JsonTextCase{"CutFourByteSequenceIsOne", "\xF0\x90\x80ä", "\"" + kReplacement + "ä\""},
+        JsonTextCase{"CutSequencesInARow", "\xE2\x82\xE2\x82", "\"" + kReplacement + kReplacement + "\""},
+        JsonTextCase{"OverlongFormIsTwo", "\xC0\x80", "\"" + kReplacement + kReplacement + "\""},
+        JsonTextCase{"SurrogateIsThree", "\xED\xA0\x80", "\"" + kReplacement + kReplacement + kReplacement + "\""},
+        JsonTextCase{"AboveTheLastCodePointIsFour", "\xF4\x90\x80\x80",
+                     "\"" + kReplacement + kReplacement + kReplacement + kReplacement + "\""},
+        JsonTextCase{"LoneLeadByteAtTheEnd", "1/\xC3", "\"1/" + kReplacement + "\""},
+        JsonTextCase{"ByteThatLeadsNothing", "\xFF\x80", "\"" + kReplacement + kReplacement + "\""},
+        JsonTextCase{"FourByteCharacterAtA16KiBBoundary", "\x01" + std::string(16380, 'a') + "😀",
+                     "\"\\u0001" + std::string(16380, 'a') + "😀\""},
+        JsonTextCase{"FourByteCharacterAtA4KiBBoundary", "\x01" + std::string(4094, 'a') + "😀",
+                     "\"\\u0001" + std::string(4094, 'a') + "😀\""},
+        JsonTextCase{"CutSequenceAtA4KiBBoundary", "\x01" + std::string(4094, 'a') + "\xF0\x9F\x98",
+                     "\"\\u0001" + std::string(4094, 'a') + kReplacement + "\""}),
+    [](const testing::TestParamInfo<JsonTextCase>& info) { return info.param.name; });
+
 TEST(CliJsonTest, StepRecordsFollowTheirRecordInOrder) {
     const auto records = JsonLines(RunCli({"--json", "--step", "256", "--count", "2", "7EFF"}).out);
     ASSERT_EQ(records.size(), 3u);
@@ -218,6 +301,25 @@ TEST(CliInputTest, LineNotUtf8IsReportedAndTheOthersStillConverted) {
     EXPECT_EQ(records[1]["outcome"], "not-utf-8");
     EXPECT_EQ(records[1]["input"], "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(records[2]["input"], "0a03");
+}
+
+// A pipe gives what its writer wrote so far: the byte-order mark may come in
+// pieces, and is still dropped as a whole.
+TEST(CliInputTest, ByteOrderMarkSplitOverReadsIsDroppedAsWhenUnsplit) {
+    for (const auto& pieces : std::vector<std::vector<std::string>>{
+             {"\xEF", "\xBB\xBF" "1/2/3\n"}, {"\xEF\xBB", "\xBF" "1/2/3\n"}, {"\xEF", "\xBB", "\xBF", "1/2/3\n"}}) {
+        ProcessSetup setup;
+        setup.inputSource = InputSource::Pipe;
+        setup.inputPieces = pieces;
+        const auto result = RunCli({}, setup);
+        EXPECT_EQ(result.out, "0A03\t1/515\t1/2/3\t1/2/3\n") << pieces.size() << " pieces";
+        EXPECT_EQ(result.status, 0);
+    }
+    // Only a whole mark is one: its first bytes alone are the start of a line.
+    ProcessSetup partial;
+    partial.inputSource = InputSource::Pipe;
+    partial.inputPieces = {"\xEF\xBB", "0\n"};
+    EXPECT_EQ(RunCli({}, partial).out, "-\t-\t-\t\\xEF\\xBB0 (line 1: not valid UTF-8)\n");
 }
 
 TEST(CliInputTest, LongLineIsKeptWhole) {
@@ -318,6 +420,12 @@ TEST_P(CliUsageErrorTest, ExitsWithTwoAndOneLineOnStderr) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsageErrorTest,
     testing::Values(UsageCase{"UnknownOption", {"--frobnicate"}, "--frobnicate"},
+                    UsageCase{"UnknownShortOption", {"0", "-x"}, "-x"},
+                    UsageCase{"UnknownOptionWithValue", {"--frob=1", "0"}, "--frob=1"},
+                    UsageCase{"NoNameBeforeEqualsSign", {"--=1", "0"}, "--=1"},
+                    UsageCase{"OptionsAreNotAbbreviated", {"--js", "0"}, "--js"},
+                    UsageCase{"OptionsAreCaseSensitive", {"--JSON", "0"}, "--JSON"},
+                    UsageCase{"ShortOptionsAreNotGrouped", {"-hx"}, "-hx"},
                     UsageCase{"CountWithoutStep", {"--count", "3", "1/2"}, "--step"},
                     UsageCase{"CountNotANumber", {"--step", "1", "--count", "many"}, "\"many\""},
                     UsageCase{"CountNegative", {"--step", "1", "--count", "-1", "0"}, "\"-1\""},
@@ -341,6 +449,39 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"VersionWithValue", {"--version=x"}, "--version=x"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
+// --help and --version answer wherever they stand, even beside a wrong
+// argument, unless they are the value of an option.
+TEST(CliInfoTest, HelpAndVersionAnswerBesideWrongArguments) {
+    const std::string help = RunCli({"--help"}).out;
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"-h"}, {"--frobnicate", "--help"}, {"--step", "1", "--count", "x", "-h"}, {"--count", "1", "--help"}}) {
+        const auto result = RunCli(arguments);
+        EXPECT_EQ(result.status, 0) << arguments[0];
+        EXPECT_EQ(result.out, help) << arguments[0];
+    }
+    const auto version = RunCli({"--step", "1", "--step", "2", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "1.6\n");
+    const auto helpAsWidth = RunCli({"--step", "--help", "0"});
+    EXPECT_EQ(helpAsWidth.status, 1);
+    EXPECT_EQ(helpAsWidth.out, "0000\t0/0\t0/0/0\t0\n-\t-\t-\t0000 (not stepped)\n");
+}
+
+// The help is read in terminals of 80 columns and turned into a manual page
+// by help2man, which takes lines that begin with blanks and "-" for options.
+TEST(CliInfoTest, HelpFitsATerminalAndListsEachOptionOnItsOwnLine) {
+    const auto help = RunCli({"--help"}).out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size() - std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) == 0x80; }),
+                  80u)
+            << line;
+    }
+    for (const char* option : {"\n  -h, --help ", "\n  --json ", "\n  --step WIDTH ", "\n  --count N ", "\n  --version "}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
 TEST(CliInfoTest, VersionAndHelp) {
     const auto version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -348,7 +489,8 @@ TEST(CliInfoTest, VersionAndHelp) {
     const auto help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* section : {"NOTATIONS", "OUTPUT", "EXAMPLES", "EXIT STATUS", "--json", "--step", "\\xNN",
-                                "not-stepped", "not-utf-8", "byte-order mark", "2  usage error"}) {
+                                "not-stepped", "not-utf-8", "byte-order mark", "2  usage error", "\\u{9B}",
+                                "U+202A to U+202E", "\\xE2\\x82 is one U+FFFD"}) {
         EXPECT_NE(help.out.find(section), std::string::npos) << section;
     }
 }

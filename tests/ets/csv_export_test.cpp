@@ -106,6 +106,11 @@ TEST(CsvReading, RecognisesTheLayoutByItsFieldCountWithoutHeader) {
         {"\"\"\t\"\"\t\"B\"\t\"1/2/3\"\t\"\"\t\"\"\t\"\"\t\"\"\t\"\"\n", "1/2/3", "B"},
         {"\"\",\"\",\"C\",\"1\",\"2\",\"3\",\"\",\"\",\"\",\"\"\n", "1/2/3", "C"},
         {"Group name,Address,Central,Unfiltered,Description,DatapointType\nD,1/515,,,,\n", "1/515", "D"},
+        // The separator that gives a layout's fields wins over one that only comes first.
+        {"K\xC3\xBC" "che; Decke,1/2/3,,,,\n", "1/2/3", "K\xC3\xBC" "che; Decke"},
+        {"E\tF;1/2/3;;;;\n", "1/2/3", "E\tF"},
+        // A last line without line end whose last field is empty.
+        {"\"G\";\"1/2/3\";\"\";\"\";\"\";", "1/2/3", "G"},
     };
     for (const Case& c : cases) {
         const auto result = ReadCsvExport(c.text);
@@ -147,6 +152,9 @@ TEST(CsvRefusal, NamesEachBadLine) {
         // A name over two lines counts both: the bad row after it is on line 4.
         {header + "\"a\nb\";\"1/2/3\";\"\";\"\";\"\";\"\"\n\"c\";\"x\";\"\";\"\";\"\";\"\"\n", 4,
          "\"x\" is no group address"},
+        {"\"M\";\"\";\"\";\"1\";\"\";\"\";\"\";\"\";\"\";\"\"\n"
+         "\"\";\"\";\"F\";\"\";\"\";\"7\";\"\";\"\";\"\";\"\"\n",
+         1, "a main group row in a free export (line 2)"},
         {"just some text\n", std::nullopt, "not an ETS group-address export"},
         {"a,b,c\n", std::nullopt, "its first line has 3 fields"},
         {"", std::nullopt, "not an ETS group-address export"},

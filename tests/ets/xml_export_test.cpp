@@ -173,6 +173,8 @@ TEST(XmlRefusal, NamesEachBadLine) {
         {head + "  <GroupRange Name=\"r\" RangeStart=\"9\" RangeEnd=\"5\" />\n" + tail, 3,
          "group range \"r\" needs RangeStart and RangeEnd"},
         {head + "  <GroupAddress Name=\"a\" Address=\"1/2/3\">\n" + tail, 4, "not well-formed XML"},
+        {head + "  <GroupAddress Name=\"a\" Address=\"1/2/3\" Address=\"1/2/4\" />\n" + tail, 3,
+         "not well-formed XML: attribute Address given twice"},
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol \"lol\">\n <!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">\n]>\n"
          "<GroupAddress-Export><GroupAddress Name=\"&lol2;\" Address=\"1\" /></GroupAddress-Export>\n",
          2, "a document type declaration (DOCTYPE) is refused"},

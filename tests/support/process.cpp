@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
 
 namespace trelo::testing {
 namespace {
@@ -56,6 +59,26 @@ bool Redirect(int fd, const std::string& path, int flags) {
     return moved;
 }
 
+// Writes each piece whole, pausing before every piece but the first. A child
+// that has stopped reading ends the writing, not the test.
+void WritePieces(int fd, const std::vector<std::string>& pieces, int pauseMilliseconds) {
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i != 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMilliseconds));
+        std::string_view rest = pieces[i];
+        while (!rest.empty()) {
+            const ssize_t written = ::write(fd, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                std::signal(SIGPIPE, previous);
+                return;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+    }
+    std::signal(SIGPIPE, previous);
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
@@ -67,8 +90,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     switch (setup.inputSource) {
         case InputSource::Content: inputPath = in.path(); break;
         case InputSource::Directory: inputPath = std::filesystem::temp_directory_path().string(); break;
-        case InputSource::Closed: break;
+        case InputSource::Closed:
+        case InputSource::Pipe: break;
     }
+    int inputEnds[2] = {-1, -1};
+    if (setup.inputSource == InputSource::Pipe && ::pipe(inputEnds) != 0) throw std::runtime_error("pipe failed");
     std::string outputPath;
     switch (setup.outputTarget) {
         case OutputTarget::File: outputPath = out.path(); break;
@@ -92,8 +118,12 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     const pid_t child = ::fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        if (!Redirect(STDERR_FILENO, err.path(), O_WRONLY | O_TRUNC) ||
-            !Redirect(STDIN_FILENO, inputPath, O_RDONLY)) {
+        if (!Redirect(STDERR_FILENO, err.path(), O_WRONLY | O_TRUNC)) ::_exit(127);
+        if (setup.inputSource == InputSource::Pipe) {
+            if (::dup2(inputEnds[0], STDIN_FILENO) != STDIN_FILENO) ::_exit(127);
+            ::close(inputEnds[0]);
+            ::close(inputEnds[1]);
+        } else if (!Redirect(STDIN_FILENO, inputPath, O_RDONLY)) {
             ::_exit(127);
         }
         if (setup.outputTarget == OutputTarget::BrokenPipe) {
@@ -107,6 +137,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         ::_exit(127);
     }
     if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+    if (setup.inputSource == InputSource::Pipe) {
+        ::close(inputEnds[0]);
+        WritePieces(inputEnds[1], setup.inputPieces, setup.pauseMilliseconds);
+        ::close(inputEnds[1]);
+    }
     int wstatus = 0;
     ::waitpid(child, &wstatus, 0);
     ProcessResult result;

@@ -10,6 +10,7 @@ namespace trelo::testing {
 
 enum class InputSource {
     Content,    // a file that holds ProcessSetup::input
+    Pipe,       // a pipe that gets ProcessSetup::inputPieces in separate writes
     Directory,  // a directory, which opens but cannot be read
     Closed,     // no standard input at all
 };
@@ -26,6 +27,10 @@ struct ProcessSetup {
     InputSource inputSource = InputSource::Content;
     OutputTarget outputTarget = OutputTarget::File;
     bool ignoreBrokenPipe = false;  // start with SIGPIPE ignored, as some launchers do
+    // For InputSource::Pipe: written one after the other with a pause between,
+    // so that the program reads them apart, as from a slow writer.
+    std::vector<std::string> inputPieces{};
+    int pauseMilliseconds = 300;
 };
 
 struct ProcessResult {
