@@ -24,12 +24,24 @@ std::string CheckCount(std::string_view text) {
     return "takes a whole number from 0 to " + std::to_string(kMaxCount) + ", not \"" + std::string(text) + "\"";
 }
 
+std::string CheckStyle(std::string_view text) {
+    if (text == "3-level" || text == "2-level" || text == "free") return {};
+    return "takes 3-level, 2-level or free, not \"" + std::string(text) + "\"";
+}
+
 constexpr std::array kOptions{
     OptionRow{"--help", "-h", "", "Print this help and exit", &Options::help},
     OptionRow{"--json", "", "", "Print JSON Lines instead of tab-separated columns", &Options::json},
     OptionRow{"--step", "", "WIDTH", "After each record, press \"+\" with this step width", &Options::stepWidth},
     OptionRow{"--count", "", "N", "Steps after each record, 0 to 1000000 (default 1)", &Options::countText,
               CheckCount, "--step"},
+    OptionRow{"--ets", "", "FILE", "List the group addresses of an ETS export or project", &Options::etsFile},
+    OptionRow{"--to", "", "STYLE", "Convert the --ets file to 3-level, 2-level or free", &Options::toStyle,
+              CheckStyle, "--ets"},
+    OptionRow{"--output", "", "OUT", "Write the converted file to OUT, whole or not at all", &Options::outputFile,
+              nullptr, "--to"},
+    OptionRow{"--password-file", "", "FILE", "The password of a protected project: FILE's first line",
+              &Options::passwordFile, nullptr, "--ets"},
     OptionRow{"--version", "", "", "Print the version and exit", &Options::version},
 };
 
@@ -193,6 +205,10 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string_vie
             fail(std::string(row.name) + " requires " + std::string(row.needs));
         }
     }
+    if (options.etsFile && (!options.texts.empty() || options.stepWidth)) {
+        fail("--ets reads its addresses from the file: it takes no TEXT and no --step");
+    }
+    if (options.toStyle && options.json) fail("--to writes a file, --json lists addresses: give one of them");
     if (error) return UsageError{std::move(*error)};
     if (options.countText) options.stepCount = *ParseCount(*options.countText);
     return options;
