@@ -94,9 +94,9 @@ void NameDropped(std::string_view name, const std::vector<ets::FileError>& dropp
 
 std::string Joined(const std::vector<std::string>& names) {
     std::string joined;
-    for (const std::string& name : names) {
-        if (!joined.empty()) joined += " > ";
-        joined += name;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) joined += " > ";
+        joined += names[i];
     }
     return joined;
 }
