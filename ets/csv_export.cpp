@@ -100,35 +100,44 @@ struct Dialect {
     std::size_t fieldCount = 0;
 };
 
-// The fields of the first line with `separator` between them, and where the
-// first separator stands. As in the tokenizer, a quote opens a quoted field
-// only at the start of a field; within one, two quotes stand for one.
-struct FirstLineSplit {
+// The fields of the line at `start` with `separator` between them, where the
+// first separator stands and where the next line starts. As in the
+// tokenizer, a quote opens a quoted field only at the start of a field;
+// within one, two quotes stand for one.
+struct LineSplit {
+    bool clean = true;  // no text after a closing quote, no quote left open
     std::size_t fields = 1;
     std::size_t firstSeparator = std::string_view::npos;
+    std::size_t next = std::string_view::npos;
 };
 
-FirstLineSplit SplitFirstLine(std::string_view text, std::size_t start, char separator) {
-    FirstLineSplit split;
+LineSplit SplitLine(std::string_view text, std::size_t start, char separator) {
+    LineSplit split;
     bool fieldStart = true;
     for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         if (fieldStart && c == '"') {
-            for (++i; i < text.size(); ++i) {
+            bool closed = false;
+            for (++i; i < text.size() && !closed; ++i) {
                 if (text[i] == '"') {
                     if (i + 1 < text.size() && text[i + 1] == '"') {
                         ++i;
                         continue;
                     }
-                    break;
+                    closed = true;
                 }
             }
+            --i;
+            const std::string_view after = text.substr(std::min(i + 1, text.size()));
+            split.clean = split.clean && closed &&
+                          (after.empty() || after[0] == separator || after[0] == '\n' || after.starts_with("\r\n"));
             fieldStart = false;
         } else if (c == separator) {
             ++split.fields;
             split.firstSeparator = std::min(split.firstSeparator, i);
             fieldStart = true;
         } else if (c == '\n') {
+            split.next = i + 1;
             break;
         } else {
             fieldStart = false;
@@ -147,23 +156,41 @@ std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
     }
 }
 
-// Of tab, ";" and ",", the one that splits the first line into the fields of
-// a layout; when two do, or none, the one that comes first. A name may hold
-// another of them unquoted, so coming first alone does not decide.
+// Of tab, ";" and ",", the one that reads the first line cleanly, splits it
+// into the fields of a layout and the lines after it (a few are enough) into
+// as many; when two do alike, the one that comes first on the first line. A name may hold another
+// of them unquoted, so coming first alone does not decide, nor does the first
+// line alone, which converting may take out.
 std::optional<char> FindSeparator(std::string_view text, std::size_t start) {
+    constexpr std::size_t kLinesLooked = 8;
+    // Empty lines before the first record, which the tokenizer skips too.
+    while (start < text.size() && (text[start] == '\n' || text.substr(start, 2) == "\r\n")) {
+        start += text[start] == '\n' ? 1 : 2;
+    }
     std::optional<char> found;
-    bool foundFits = false;
+    std::size_t foundScore = 0;
     std::size_t foundAt = std::string_view::npos;
     for (const char separator : {'\t', ';', ','}) {
-        const FirstLineSplit split = SplitFirstLine(text, start, separator);
-        if (split.firstSeparator == std::string_view::npos) {
+        const LineSplit first = SplitLine(text, start, separator);
+        if (first.firstSeparator == std::string_view::npos) {
             continue;
         }
-        const bool fits = LayoutOfFieldCount(split.fields).has_value();
-        if (!found || (fits && !foundFits) || (fits == foundFits && split.firstSeparator < foundAt)) {
+        // A line that reads cleanly with a separator weighs more than any
+        // number of lines that agree with it.
+        std::size_t score = first.clean ? kLinesLooked + 1 : 0;
+        if (LayoutOfFieldCount(first.fields)) {
+            score += 1;
+            std::size_t next = first.next;
+            for (std::size_t line = 1; line < kLinesLooked && next < text.size(); ++line) {
+                const LineSplit split = SplitLine(text, next, separator);
+                score += split.fields == first.fields ? 1 : 0;
+                next = split.next;
+            }
+        }
+        if (!found || score > foundScore || (score == foundScore && first.firstSeparator < foundAt)) {
             found = separator;
-            foundFits = fits;
-            foundAt = split.firstSeparator;
+            foundScore = score;
+            foundAt = first.firstSeparator;
         }
     }
     return found;
