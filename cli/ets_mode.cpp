@@ -208,6 +208,10 @@ int RunEtsMode(const Options& options) {
         Tell("trelo-cli: " + ForTerminal(*options.outputFile) + " is the input file itself; --output must name another\n");
         return 2;
     }
+    if (path == "-" && options.passwordFile == "-") {
+        Tell("trelo-cli: --ets - and --password-file - cannot both read standard input\n");
+        return 2;
+    }
     WholeFile input;
     ReadWholeFileInto(input, path);
     if (!input.error.empty()) {

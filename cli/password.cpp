@@ -12,10 +12,10 @@
 #include <windows.h>
 #else
 #include <termios.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <iterator>
-#include <unistd.h>
 #endif
 
 namespace trelo::cli {
@@ -86,24 +86,33 @@ bool StandardInputIsTerminal() {
     return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
+namespace {
+
+void WriteToStandardError(std::string_view text) {
+    if (WriteIfConsole(stderr, text) == ConsoleWrite::NotAConsole) {
+        (void)WriteOutput(2, text.data(), text.size());
+    }
+}
+
+}  // namespace
+
 PasswordRead PromptForPassword(std::string_view prompt) {
-    (void)WriteIfConsole(stderr, prompt);
     const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     DWORD mode = 0;
+    // Echo goes off before the prompt shows, so that nothing typed after it is echoed.
     if (GetConsoleMode(input, &mode) == 0 || SetConsoleMode(input, mode & ~DWORD{ENABLE_ECHO_INPUT}) == 0) {
         return {std::nullopt, "cannot switch off the console's echo"};
     }
+    WriteToStandardError(prompt);
     PasswordRead read = ReadFirstLine(0, "the console");
     SetConsoleMode(input, mode);
-    (void)WriteIfConsole(stderr, "\n");
+    WriteToStandardError("\n");
     return read;
 }
 
 #else
 
-bool StandardInputIsTerminal() {
-    return ::isatty(0) == 1;
-}
+bool StandardInputIsTerminal() { return ::isatty(0) == 1; }
 
 namespace {
 
@@ -113,7 +122,7 @@ termios savedTerminal{};
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RestoreTerminalAndEnd(int signal) {
-    ::tcsetattr(0, TCSAFLUSH, &savedTerminal);
+    ::tcsetattr(0, TCSANOW, &savedTerminal);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -127,20 +136,22 @@ PasswordRead PromptForPassword(std::string_view prompt) {
     struct sigaction restoring {};
     restoring.sa_handler = RestoreTerminalAndEnd;
     sigemptyset(&restoring.sa_mask);
-    struct sigaction previous[std::size(kEndingSignals)] {};
+    struct sigaction previous[std::size(kEndingSignals)]{};
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
         ::sigaction(kEndingSignals[i], &restoring, &previous[i]);
     }
     termios silent = savedTerminal;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     silent.c_lflag |= ECHONL;
-    (void)WriteOutput(2, prompt.data(), prompt.size());
+    // Echo goes off before the prompt shows, so that nothing typed after it
+    // is echoed; what was typed ahead is kept.
     PasswordRead read;
-    if (::tcsetattr(0, TCSAFLUSH, &silent) != 0) {
+    if (::tcsetattr(0, TCSANOW, &silent) != 0) {
         read = {std::nullopt, std::string("cannot switch off the terminal's echo: ") + std::strerror(errno)};
     } else {
+        (void)WriteOutput(2, prompt.data(), prompt.size());
         read = ReadFirstLine(0, "the terminal");
-        ::tcsetattr(0, TCSAFLUSH, &savedTerminal);
+        ::tcsetattr(0, TCSANOW, &savedTerminal);
     }
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
         ::sigaction(kEndingSignals[i], &previous[i], nullptr);

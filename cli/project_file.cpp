@@ -6,7 +6,7 @@
 namespace trelo::cli {
 
 std::variant<ets::GroupAddressFile, ProjectRefusal> ReadProjectFile(std::string_view bytes, std::string_view name,
-                                                                     const std::optional<std::string>& passwordFile) {
+                                                                    const std::optional<std::string>& passwordFile) {
     const std::string prefix = std::string(name) + ": ";
     auto read = ets::ReadProject(bytes, std::nullopt);
     auto* failure = std::get_if<ets::ProjectFailure>(&read);

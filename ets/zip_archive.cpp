@@ -219,6 +219,10 @@ std::variant<std::string, ZipFailure> ZipArchive::Read(std::size_t index, const 
         return ZipFailure{ZipProblem::Damaged, name + ": " + zip_strerror(archive_.get())};
     }
     const bool encrypted = IsEncrypted(index);
+    // Asked first: libzip 1.7 leaks a little memory when it finds out itself.
+    if (encrypted && zip_encryption_method_supported(stat.encryption_method, 0) == 0) {
+        return ZipFailure{ZipProblem::Damaged, name + " is encrypted with a method that cannot be read"};
+    }
     if (encrypted && !password) {
         return ZipFailure{ZipProblem::NeedsPassword, name + " is encrypted"};
     }
