@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -319,35 +320,44 @@ private:
     std::size_t FindQuoteCountingLines(std::size_t from, std::size_t& line) const noexcept {
         constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
         constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        const auto holds = [](std::uint64_t word, char c) {
+        // The high bit of each byte equal to `c`; the lowest set bit is
+        // always exact (only bits above a match can be false).
+        const auto matches = [](std::uint64_t word, char c) {
             const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-            return ((x - kOnes) & ~x & kHighs) != 0;
+            return (x - kOnes) & ~x & kHighs;
         };
         const char* const data = text_.data();
         const std::size_t size = text_.size();
         std::size_t i = from;
-        for (;;) {
-            while (size - i >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, data + i, 8);
-                if (holds(word, '"') || holds(word, '\n')) {
-                    break;
-                }
+        while (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            if constexpr (std::endian::native != std::endian::little) {
+                break;  // the byte order of the masks below is little-endian's
+            }
+            const std::uint64_t quotes = matches(word, '"');
+            const std::uint64_t feeds = matches(word, '\n');
+            if ((quotes | feeds) == 0) {
                 i += 8;
+                continue;
             }
-            const std::size_t stop = std::min(size, i + 8);
-            for (; i < stop; ++i) {
-                if (data[i] == '"') {
-                    return i;
-                }
-                if (data[i] == '\n') {
-                    ++line;
-                }
+            const auto quoteAt = quotes != 0 ? static_cast<std::size_t>(std::countr_zero(quotes)) / 8 : 8;
+            const auto feedAt = feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) / 8 : 8;
+            if (quoteAt < feedAt) {
+                return i + quoteAt;
             }
-            if (i >= size) {
-                return std::string_view::npos;
+            ++line;
+            i += feedAt + 1;
+        }
+        for (; i < size; ++i) {
+            if (data[i] == '"') {
+                return i;
+            }
+            if (data[i] == '\n') {
+                ++line;
             }
         }
+        return std::string_view::npos;
     }
 
     std::string_view text_;

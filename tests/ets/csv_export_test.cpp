@@ -158,6 +158,10 @@ TEST(CsvRefusal, NamesEachBadLine) {
         {"\"M\";\"\";\"\";\"1\";\"\";\"\";\"\";\"\";\"\";\"\"\n"
          "\"\";\"\";\"F\";\"\";\"\";\"7\";\"\";\"\";\"\";\"\"\n",
          1, "a main group row in a free export (line 2)"},
+        // Line feeds inside long fields, where they are found eight bytes at a time.
+        {header + "\"Zeile eins ist lang\nZeile zwei \"\"ist\"\" auch lang\n\nvier\";\"1/2/3\";\"\";\"\";"
+                  "\"Beschreibung ueber\nzwei Zeilen\";\"\"\n\"c\";\"1/2/3\";\"\";\"\";\"\";\"\"\n",
+         7, "address 1/2/3 is used twice (first on line 2)"},
         {"just some text\n", std::nullopt, "not an ETS group-address export"},
         {"a,b,c\n", std::nullopt, "its first line has 3 fields"},
         {"", std::nullopt, "not an ETS group-address export"},
