@@ -106,6 +106,8 @@ TEST(CsvReading, RecognisesTheLayoutByItsFieldCountWithoutHeader) {
         {"\"\"\t\"\"\t\"B\"\t\"1/2/3\"\t\"\"\t\"\"\t\"\"\t\"\"\t\"\"\n", "1/2/3", "B"},
         {"\"\",\"\",\"C\",\"1\",\"2\",\"3\",\"\",\"\",\"\",\"\"\n", "1/2/3", "C"},
         {"Group name,Address,Central,Unfiltered,Description,DatapointType\nD,1/515,,,,\n", "1/515", "D"},
+        // 3/3 in free style: the number alone in the sub field.
+        {"\"\",\"\",\"F\",\"\",\"\",\"2563\",\"\",\"\",\"\",\"\"\n", "2563", "F"},
         // The separator that gives a layout's fields wins over one that only comes first.
         {"K\xC3\xBC" "che; Decke,1/2/3,,,,\n", "1/2/3", "K\xC3\xBC" "che; Decke"},
         {"E\tF;1/2/3;;;;\n", "1/2/3", "E\tF"},
