@@ -24,6 +24,12 @@ struct Options {
     bool json = false;
     std::optional<std::string> stepWidth;
     std::optional<std::string> countText;
+    // The ETS file mode: the file to read, the style to convert it to, where
+    // to write the converted file, and where the project's password is.
+    std::optional<std::string> etsFile;
+    std::optional<std::string> toStyle;
+    std::optional<std::string> outputFile;
+    std::optional<std::string> passwordFile;
     std::vector<std::string> texts;
 
     // The count of --count, 1 when not given; valid after ParseArguments.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
+#include "cli/ets_mode.h"
 #include "cli/line_reader.h"
 #include "cli/output.h"
 #include "cli/output_stream.h"
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
     const auto& options = std::get<trelo::cli::Options>(parsed);
     if (options.help) return PrintInformation(trelo::cli::HelpText());
     if (options.version) return PrintInformation(TRELO_VERSION "\n");
+    if (options.etsFile) return trelo::cli::RunEtsMode(options);
 
     Run run(options);
     if (!options.texts.empty()) {

@@ -124,11 +124,11 @@ void RecordPrinter::Print(const Record& record) {
     out_.FlushWhenFull();
 }
 
-void RecordPrinter::PutEscapedCell(std::string_view text, bool utf8) {
+void PutTableCell(OutputBuffer& buffer, std::string_view text, bool utf8) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t sliceEnd = pos + std::min(kSlice, text.size() - pos);
-        char* out = out_.Room((sliceEnd - pos + 3) * kMaxEscapePerByte);
+        char* out = buffer.Room((sliceEnd - pos + 3) * kMaxEscapePerByte);
         while (pos < sliceEnd) {
             const auto c = static_cast<unsigned char>(text[pos]);
             if (kCellPlain[c]) {
@@ -149,9 +149,11 @@ void RecordPrinter::PutEscapedCell(std::string_view text, bool utf8) {
             }
             pos += length;
         }
-        out_.Commit(out);
+        buffer.Commit(out);
     }
 }
+
+void RecordPrinter::PutEscapedCell(std::string_view text, bool utf8) { PutTableCell(out_, text, utf8); }
 
 void RecordPrinter::PrintTableLine(const Record& record) {
     if (!ShowsFields(record.outcome)) {

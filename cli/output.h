@@ -10,6 +10,11 @@ namespace trelo::cli {
 
 enum class Format { Table, JsonLines };
 
+// One cell of a table, escaped so that it holds no tab, line break or other
+// character that acts on a terminal; in a text that is not `utf8`, every byte
+// beyond ASCII is escaped on its own.
+void PutTableCell(OutputBuffer& out, std::string_view text, bool utf8);
+
 class RecordPrinter {
 public:
     explicit RecordPrinter(Format format) noexcept : format_(format) {}

@@ -12,6 +12,24 @@ foreach(_package CLI11 nlohmann_json)
     set(${_package}_DIR ${_trelo_staged}/share/cmake/${_package} CACHE PATH "" FORCE)
 endforeach()
 
+# libzip, pugixml and nettle for Windows, built static by scripts/windows.sh
+# from Debian's sources; zlib is Debian's libz-mingw-w64-dev in the MinGW
+# root. pkg-config looks only there, never at the build machine's .pc files.
+if(NOT DEFINED TRELO_ETS_MINGW)
+    if(DEFINED ENV{XDG_CACHE_HOME})
+        set(_trelo_cache_home $ENV{XDG_CACHE_HOME})
+    else()
+        set(_trelo_cache_home $ENV{HOME}/.cache)
+    endif()
+    set(TRELO_ETS_MINGW ${_trelo_cache_home}/trelo/ets-mingw CACHE PATH "libzip, pugixml and nettle for Windows")
+endif()
+if(NOT EXISTS ${TRELO_ETS_MINGW}/lib/pkgconfig/libzip.pc)
+    message(FATAL_ERROR "No ETS file libraries for Windows in ${TRELO_ETS_MINGW}: run scripts/windows.sh ets")
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${TRELO_ETS_MINGW})
+set(ENV{PKG_CONFIG_LIBDIR} "${TRELO_ETS_MINGW}/lib/pkgconfig:/usr/${TRELO_MINGW_TRIPLET}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
 # GoogleTest built from the sources Debian ships, for the conversion tests.
 if(BUILD_TESTING)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

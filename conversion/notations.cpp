@@ -22,7 +22,8 @@ ShortText& AppendMiddleAndSub(ShortText& text, std::int32_t belowMain) noexcept 
     return text.Append('/').AppendDecimal(belowMain / weight).Append('/').AppendDecimal(belowMain % weight);
 }
 
-// The value's 32-bit pattern as unsigned upper-case hex digits, at least four.
+}  // namespace
+
 ShortText HexTextOf(std::int32_t value) noexcept {
     constexpr std::string_view kDigits = "0123456789ABCDEF";
     const auto pattern = static_cast<std::uint32_t>(value);
@@ -46,8 +47,6 @@ ShortText ThreeLevelTextOf(std::int32_t value) noexcept {
     AppendMiddleAndSub(text.AppendDecimal(value / weight), value % weight);
     return text;
 }
-
-}  // namespace
 
 bool IsHexAddress(std::string_view text) noexcept {
     if (CountCharacters(text, kMaxHexAddressCharacters) > kMaxHexAddressCharacters) return false;

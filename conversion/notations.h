@@ -82,11 +82,19 @@ struct AddressReading {
 // Classifies `text` and reads it in its notation.
 [[nodiscard]] AddressReading ReadAddress(std::string_view text) noexcept;
 
-// ---- The hex text of a value
+// ---- Writing a value
 
 // The hex text of `value`: its 32-bit pattern as unsigned upper-case hex
 // digits, at least four of them.
+[[nodiscard]] internal::ShortText HexTextOf(std::int32_t value) noexcept;
 [[nodiscard]] std::string HexText(std::int32_t value);
+
+// "main/sub" and "main/middle/sub" of `value`, split by division truncated
+// toward zero, each part the shortest decimal form. The conversions write
+// their 2-level and 3-level texts with these; ETS files (ets/) write every
+// address with them too.
+[[nodiscard]] internal::ShortText TwoLevelTextOf(std::int32_t value) noexcept;
+[[nodiscard]] internal::ShortText ThreeLevelTextOf(std::int32_t value) noexcept;
 
 // ---- The six conversions
 //

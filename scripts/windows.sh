@@ -5,6 +5,8 @@
 #
 #   scripts/windows.sh          Qt (first time only), both programs, the zip
 #   scripts/windows.sh qt       only Qt for Windows, into its cache folder
+#   scripts/windows.sh ets      only the ETS file libraries for Windows, into
+#                               their cache folder
 #   scripts/windows.sh test     the tests under Wine: the conversion tests and
 #                               trelo-cli.exe against the Linux trelo-cli;
 #                               with Qt for Windows in its cache also the zip
@@ -13,11 +15,15 @@
 #   TRELO_LINUX_CLI  the Linux trelo-cli to compare with (default: built here)
 #   TRELO_QT_MINGW   where Qt for Windows lives
 #                    (default ${XDG_CACHE_HOME:-$HOME/.cache}/trelo/qt6-mingw)
+#   TRELO_ETS_MINGW  where the ETS file libraries for Windows live (libzip,
+#                    pugixml, nettle; built once, with zlib from Debian's
+#                    libz-mingw-w64-dev) (default .../trelo/ets-mingw)
 #   QT_BUILD_JOBS    compile jobs for the Qt build (default 2)
 . "$(dirname "$0")/setup.sh"
 
 CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/trelo
 QT_PREFIX=${TRELO_QT_MINGW:-$CACHE/qt6-mingw}
+ETS_PREFIX=${TRELO_ETS_MINGW:-$CACHE/ets-mingw}
 BUILD_DIR=$ROOT/build-windows
 DIST_DIR=$ROOT/dist
 TRIPLET=x86_64-w64-mingw32
@@ -101,6 +107,59 @@ build_qt() {
     log "Qt for Windows built in $(( ($(date +%s) - started) / 60 )) minutes"
 }
 
+# The source package version of the Debian package that Linux builds use, so
+# that both builds read ETS files with the same code.
+source_version() {
+    dpkg-query -W -f='${source:Version}' "$1"
+}
+
+# libzip (with Windows' own CNG for WinZip AES), pugixml and nettle, static,
+# from Debian's sources of the versions the Linux build links; zlib is
+# Debian's libz-mingw-w64-dev. A few minutes on two cores.
+build_ets_libraries() {
+    if [ -f "$ETS_PREFIX/lib/pkgconfig/libzip.pc" ]; then
+        log "ETS libraries for Windows: $ETS_PREFIX (cached)"
+        return 0
+    fi
+    local work=$CACHE/ets-mingw-work partial=$ETS_PREFIX.partial started=$SECONDS package
+    log "ETS libraries for Windows: building libzip, pugixml and nettle into $ETS_PREFIX (once)"
+    rm -rf "$work" "$partial"
+    mkdir -p "$work"
+    debian_source pugixml "$(source_version libpugixml-dev)" "$work/pugixml"
+    debian_source nettle "$(source_version nettle-dev)" "$work/nettle"
+    debian_source libzip "$(source_version libzip-dev)" "$work/libzip"
+    for package in pugixml nettle libzip; do
+        (cd "$work/$package" && dpkg-source -q -x ./*.dsc src >"$work/$package.log" 2>&1) \
+            || die "unpacking $package failed, see $work/$package.log"
+    done
+    local cmake_common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+                        -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$partial"
+                        -DCMAKE_INSTALL_LIBDIR=lib)
+    { cmake -S "$work/pugixml/src" -B "$work/pugixml/build" "${cmake_common[@]}" -DPUGIXML_BUILD_TESTS=OFF \
+        && cmake --build "$work/pugixml/build" && cmake --install "$work/pugixml/build"; } >>"$work/pugixml.log" 2>&1 \
+        || die "building pugixml failed, see $work/pugixml.log"
+    # Only the symmetric parts (hogweed would need GMP): PBKDF2, SHA-256, base64.
+    { cd "$work/nettle/src" \
+        && ./configure --host="$TRIPLET" CC="$TRIPLET-gcc-posix" --prefix="$partial" --libdir="$partial/lib" \
+               --disable-shared --enable-static --disable-public-key --disable-documentation --disable-openssl \
+        && make -j 2 AUTOCONF=: AUTOHEADER=: SUBDIRS= libnettle.a \
+        && make AUTOCONF=: AUTOHEADER=: SUBDIRS= install-headers install-static install-pkgconfig; } \
+        >>"$work/nettle.log" 2>&1 \
+        || die "building nettle failed, see $work/nettle.log"
+    cd "$ROOT"
+    { cmake -S "$work/libzip/src" -B "$work/libzip/build" "${cmake_common[@]}" \
+          -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \
+          -DENABLE_WINDOWS_CRYPTO=ON -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF \
+          -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF \
+        && cmake --build "$work/libzip/build" && cmake --install "$work/libzip/build"; } >>"$work/libzip.log" 2>&1 \
+        || die "building libzip failed, see $work/libzip.log"
+    rm -rf "$ETS_PREFIX"
+    mv "$partial" "$ETS_PREFIX"
+    sed -i "s|$partial|$ETS_PREFIX|g" "$ETS_PREFIX"/lib/pkgconfig/*.pc
+    rm -rf "$work"
+    log "ETS libraries for Windows built in $((SECONDS - started)) s"
+}
+
 windows_dll_exists() {
     local wine_dlls
     # API sets are names that Windows itself resolves to its own DLLs.
@@ -157,7 +216,8 @@ build_linux_reference() {
 test_cli() {
     build_linux_reference
     log "trelo-cli.exe and the conversion tests under Wine"
-    cmake --preset windows-cli -DTRELO_LINUX_CLI="$TRELO_LINUX_CLI" >/dev/null
+    build_ets_libraries
+    cmake --preset windows-cli -DTRELO_LINUX_CLI="$TRELO_LINUX_CLI" -DTRELO_ETS_MINGW="$ETS_PREFIX" >/dev/null
     cmake --build --preset windows-cli
     ctest --preset windows-cli
 }
@@ -165,7 +225,8 @@ test_cli() {
 build_programs() {
     log "trelo.exe and trelo-cli.exe"
     local started=$SECONDS
-    cmake --preset windows -DTRELO_QT_MINGW="$QT_PREFIX" >/dev/null
+    build_ets_libraries
+    cmake --preset windows -DTRELO_QT_MINGW="$QT_PREFIX" -DTRELO_ETS_MINGW="$ETS_PREFIX" >/dev/null
     cmake --build --preset windows
     log "built in $((SECONDS - started)) s"
     # The version as CMake read it from project(), for the zip's name and the
@@ -211,6 +272,9 @@ case ${1:-all} in
     qt)
         install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
         build_qt ;;
+    ets)
+        install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+        build_ets_libraries ;;
     test)
         install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
         test_cli
@@ -220,5 +284,5 @@ case ${1:-all} in
         build_qt
         build_programs
         pack ;;
-    *) die "unknown stage: $1 (use qt, test or nothing)" ;;
+    *) die "unknown stage: $1 (use qt, ets, test or nothing)" ;;
 esac

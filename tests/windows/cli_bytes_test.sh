@@ -95,6 +95,61 @@ compare "step without width" "$work/empty" --step
 compare "version" "$work/empty" --version
 compare "help" "$work/empty" --help
 
+# ETS files: the exports of the ETS tests, and projects made here, plain and
+# protected the ETS 5 way (traditional zip encryption with the password) and
+# the ETS 6 way (WinZip AES with the password derived from it).
+fixtures=$(cd "$(dirname "$0")/../ets/fixtures" && pwd)
+mkdir "$work/project"
+python3 - "$work/project" <<'PYTHON'
+import base64, hashlib, sys, zipfile
+folder = sys.argv[1]
+information = ('<?xml version="1.0" encoding="utf-8"?><KNX xmlns="http://knx.org/xml/project/23"><Project Id="P-0001">'
+               '<ProjectInformation Name="Villa" GroupAddressStyle="ThreeLevel" /></Project></KNX>')
+installation = ('\ufeff<?xml version="1.0" encoding="utf-8"?><KNX xmlns="http://knx.org/xml/project/23"><Project Id="P-0001">'
+                '<Installations><Installation Name=""><GroupAddresses><GroupRanges>'
+                '<GroupRange Name="Licht" RangeStart="0" RangeEnd="2047"><GroupRange Name="Küche" RangeStart="256" RangeEnd="511">'
+                '<GroupAddress Address="257" Name="Decke &quot;an&quot;" DatapointType="DPST-1-1" Description="a\\b" />'
+                '<GroupAddress Address="258" Name="Dimmen" Central="true" Unfiltered="true" /></GroupRange></GroupRange>'
+                '<GroupRange Name="Zentral" RangeStart="63488" RangeEnd="65535"><GroupAddress Address="65535" Name="Alles aus" />'
+                '</GroupRange></GroupRanges></GroupAddresses></Installation></Installations></Project></KNX>')
+open(f"{folder}/project.xml", "w", encoding="utf-8").write(information)
+open(f"{folder}/0.xml", "w", encoding="utf-8").write(installation)
+with zipfile.ZipFile(f"{folder}/plain.knxproj", "w", zipfile.ZIP_DEFLATED) as archive:
+    archive.writestr("knx_master.xml", "<KNX />")
+    archive.writestr("P-0001/project.xml", information)
+    archive.writestr("P-0001/0.xml", installation)
+password = "Pässwörd €"
+open(f"{folder}/password", "w", encoding="utf-8").write(password + "\n")
+open(f"{folder}/wrong-password", "w", encoding="utf-8").write("Passwort\n")
+derived = base64.b64encode(hashlib.pbkdf2_hmac("sha256", password.encode("utf-16-le"),
+                                               b"21.project.ets.knx.org", 65536, 32)).decode()
+open(f"{folder}/derived", "w").write(derived)
+PYTHON
+(cd "$work/project" && zip -q -P "$(head -n 1 password)" P-0001.zip project.xml 0.xml && mv P-0001.zip ets5.zip \
+    && 7z a -bd -bso0 -tzip -mem=AES256 -p"$(cat derived)" ets6.zip project.xml 0.xml >/dev/null)
+for scheme in ets5 ets6; do
+    (cd "$work/project" && cp "$scheme.zip" P-0001.zip && zip -q "$scheme.knxproj" P-0001.zip && rm P-0001.zip)
+done
+head -c 300 "$work/project/plain.knxproj" >"$work/project/cut.knxproj"
+
+for export in "$fixtures"/*.csv "$fixtures"/*.xml; do
+    name=$(basename "$export")
+    compare "ETS $name, JSON" "$work/empty" --ets "$export" --json
+    for style in 3-level 2-level free; do
+        compare "ETS $name to $style" "$work/empty" --ets "$export" --to "$style"
+    done
+done
+compare "ETS export from standard input" "$fixtures/one_one_3level.csv" --ets - --to free
+project=$work/project
+compare "ETS project, JSON" "$work/empty" --ets "$project/plain.knxproj" --json
+compare "ETS project to a free export" "$work/empty" --ets "$project/plain.knxproj" --to free
+compare "ETS 5 protected project" "$work/empty" --ets "$project/ets5.knxproj" --json --password-file "$project/password"
+compare "ETS 6 protected project" "$work/empty" --ets "$project/ets6.knxproj" --json --password-file "$project/password"
+compare "ETS 6 password on standard input" "$project/password" --ets "$project/ets6.knxproj" --json --password-file -
+compare "ETS 6 wrong password" "$work/empty" --ets "$project/ets6.knxproj" --json --password-file "$project/wrong-password"
+compare "ETS 5 without a password" "$work/empty" --ets "$project/ets5.knxproj" --json
+compare "ETS project cut short" "$work/empty" --ets "$project/cut.knxproj" --json
+
 # A reader that stops early (head) ends the run quietly, with status 2 on
 # both: Windows has no SIGPIPE, so the Linux build runs with it ignored.
 # Prints the status and the bytes written to standard error.

@@ -1,0 +1,170 @@
+#include "cli/ets_files.h"
+
+#include <fcntl.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "cli/line_reader.h"
+#include "cli/output_stream.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace trelo::cli {
+
+namespace {
+
+#ifndef _WIN32
+constexpr int O_BINARY = 0;
+#endif
+
+std::string Because(const std::string& what, int error) { return what + ": " + DescribeError(error); }
+
+int ReadAllFrom(int fd, std::string& bytes, bool standardInput) {
+    std::array<char, 1 << 16> chunk;
+    for (;;) {
+        ssize_t got = 0;
+        if (standardInput) {
+            got = detail::ReadSome(chunk.data(), chunk.size());
+        } else {
+            do {
+                got = ::read(fd, chunk.data(), chunk.size());
+            } while (got < 0 && errno == EINTR);
+        }
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        bytes.append(chunk.data(), static_cast<std::size_t>(got));
+    }
+}
+
+#ifdef _WIN32
+// Volume and file index: Windows's device and file number.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD high = 0;
+    DWORD low = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentityOfHandle(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &information)) return false;
+    identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return true;
+}
+
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+    const HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const bool found = IdentityOfHandle(handle, identity);
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    return found;
+}
+#endif
+
+}  // namespace
+
+WholeFile::~WholeFile() {
+#ifndef _WIN32
+    if (mapped_ != nullptr) ::munmap(mapped_, mappedSize_);
+#endif
+}
+
+void ReadWholeFileInto(WholeFile& file, const std::string& path) {
+    if (path == "-") {
+        if (const int error = ReadAllFrom(STDIN_FILENO, file.read_, true); error != 0) {
+            file.error = Because("cannot read standard input", error);
+        }
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
+    if (fd < 0) {
+        file.error = Because("cannot open " + path, errno);
+        return;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+#ifndef _WIN32
+        // A regular file is mapped with its pages put in place at once: a
+        // large export is then neither copied nor faulted in page by page.
+        if (S_ISREG(status.st_mode)) {
+            void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                file.mapped_ = mapped;
+                file.mappedSize_ = size;
+                file.mappedView_ = std::string_view(static_cast<const char*>(mapped), size);
+                ::close(fd);
+                return;
+            }
+        }
+#endif
+        file.read_.reserve(size + 1);
+    }
+    if (const int error = ReadAllFrom(fd, file.read_, false); error != 0) {
+        file.error = Because("cannot read " + path, error);
+    }
+    ::close(fd);
+}
+
+bool IsSameFile(const std::string& input, const std::string& output) {
+#ifdef _WIN32
+    FileIdentity in;
+    FileIdentity out;
+    const bool inputFound = input == "-" ? IdentityOfHandle(GetStdHandle(STD_INPUT_HANDLE), in)
+                                         : IdentityOfPath(input, in);
+    return inputFound && IdentityOfPath(output, out) && in == out;
+#else
+    struct stat in {};
+    struct stat out {};
+    const int inputFound = input == "-" ? ::fstat(STDIN_FILENO, &in) : ::stat(input.c_str(), &in);
+    return inputFound == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+#endif
+}
+
+std::string WriteFileWhole(const std::string& path, std::string_view bytes) {
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".trelo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return Because("cannot write " + path, errno);
+    int error = 0;
+    for (std::size_t written = 0; written < bytes.size() && error == 0;) {
+        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (put < 0) {
+            if (errno != EINTR) error = errno;
+            continue;
+        }
+        written += static_cast<std::size_t>(put);
+    }
+#ifdef _WIN32
+    if (error == 0 && ::_commit(fd) != 0) error = errno;
+#else
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+#endif
+    if (::close(fd) != 0 && error == 0) error = errno;
+#ifdef _WIN32
+    if (error == 0 && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) error = EACCES;
+#else
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+#endif
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return Because("cannot write " + path, error);
+    }
+    return {};
+}
+
+}  // namespace trelo::cli

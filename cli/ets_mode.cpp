@@ -1,0 +1,256 @@
+#include "cli/ets_mode.h"
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "cli/ets_files.h"
+#include "cli/json_writer.h"
+#include "cli/output.h"
+#include "cli/output_buffer.h"
+#include "cli/output_stream.h"
+#include "cli/project_file.h"
+#include "conversion/notations.h"
+#include "ets/address_text.h"
+#include "ets/csv_export.h"
+#include "ets/project.h"
+#include "ets/text_encoding.h"
+#include "ets/xml_export.h"
+
+namespace trelo::cli {
+
+namespace {
+
+using ets::AddressStyle;
+
+enum class FileKind { Project, Xml, Csv };
+
+FileKind KindOf(std::string_view bytes) {
+    if (ets::LooksLikeZip(bytes)) return FileKind::Project;
+    if (ets::LooksLikeXml(bytes)) return FileKind::Xml;
+    return FileKind::Csv;
+}
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+
+// A message may quote a file's bytes: every control character, and each byte
+// of a text that is not UTF-8 beyond ASCII, is written as \xNN, so that no
+// file can act on the terminal through standard error.
+std::string ForTerminal(std::string_view text) {
+    const bool utf8 = ets::IsValidUtf8(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        // C1 controls are C2 80 to C2 9F in UTF-8.
+        const bool c1 = utf8 && c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (c < 0x20 || c == 0x7F || (!utf8 && c >= 0x80) || c1) {
+            const std::size_t count = c1 ? 2 : 1;
+            for (std::size_t k = 0; k < count; ++k) {
+                const auto byte = static_cast<unsigned char>(text[i + k]);
+                out += "\\x";
+                out += kHexDigits[byte >> 4];
+                out += kHexDigits[byte & 0xF];
+            }
+            i += count - 1;
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// "FILE:LINE: what", or "FILE: what" for a file without lines.
+std::string Located(std::string_view name, const ets::FileError& error) {
+    std::string line(name);
+    if (error.line) line += ":" + std::to_string(*error.line);
+    return line + ": " + ForTerminal(error.what) + "\n";
+}
+
+void Tell(const std::string& text) {
+    // Standard error is the last place to report to: when it fails too, the
+    // exit status still tells.
+    (void)WriteAll(Stream::Error, text);
+}
+
+// Bad rows give 1 and are named each; a file that is no export gives 2.
+int Refuse(std::string_view name, const ets::FileErrors& errors) {
+    std::string text;
+    bool anyLine = false;
+    for (const ets::FileError& error : errors) {
+        text += Located(name, error);
+        anyLine = anyLine || error.line.has_value();
+    }
+    Tell(text);
+    return anyLine ? 1 : 2;
+}
+
+void NameDropped(std::string_view name, const std::vector<ets::FileError>& dropped) {
+    if (dropped.empty()) return;
+    std::string text;
+    for (const ets::FileError& group : dropped) text += Located(name, group);
+    Tell(text);
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) joined += " > ";
+        joined += names[i];
+    }
+    return joined;
+}
+
+std::string Flags(const ets::GroupAddress& address) {
+    if (address.central && address.unfiltered) return "central,unfiltered";
+    if (address.central) return "central";
+    if (address.unfiltered) return "unfiltered";
+    return "-";
+}
+
+void PrintJson(OutputBuffer& out, const ets::GroupAddress& address) {
+    JsonWriter json(out);
+    json.BeginObject();
+    json.Key("address");
+    json.String(address.address);
+    json.Key("free");
+    json.Number(address.value);
+    json.Key("three_level");
+    json.PlainString({ThreeLevelTextOf(address.value).view()});
+    json.Key("two_level");
+    json.PlainString({TwoLevelTextOf(address.value).view()});
+    json.Key("hex");
+    json.PlainString({HexTextOf(address.value).view()});
+    json.Key("name");
+    json.String(address.name);
+    json.Key("dpt");
+    if (address.dpt) {
+        json.String(*address.dpt);
+    } else {
+        json.Null();
+    }
+    json.Key("description");
+    json.String(address.description);
+    json.Key("central");
+    json.Bool(address.central);
+    json.Key("unfiltered");
+    json.Bool(address.unfiltered);
+    json.Key("ranges");
+    json.BeginArray();
+    for (const std::string& range : address.ranges) json.String(range);
+    json.EndArray();
+    if (address.line) {
+        json.Key("line");
+        json.Number(static_cast<std::int64_t>(*address.line));
+    }
+    json.EndObject();
+    json.EndLine();
+}
+
+// address, 3-level, 2-level, free, hex, name, datapoint type, flags, ranges,
+// description: tab-separated, each cell escaped.
+void PrintTableLine(OutputBuffer& out, const ets::GroupAddress& address) {
+    const internal::ShortText notations[] = {ThreeLevelTextOf(address.value), TwoLevelTextOf(address.value),
+                                   ets::AddressShortTextIn(address.value, AddressStyle::Free),
+                                   HexTextOf(address.value)};
+    PutTableCell(out, address.address, true);
+    for (const internal::ShortText& cell : notations) {
+        out.Put('\t');
+        out.Put(cell.view());
+    }
+    for (const std::string& cell : {address.name, address.dpt.value_or("-"), Flags(address), Joined(address.ranges),
+                                    address.description}) {
+        out.Put('\t');
+        PutTableCell(out, cell, true);
+    }
+    out.Put('\n');
+}
+
+int List(const ets::GroupAddressFile& file, bool json) {
+    OutputBuffer out;
+    for (const ets::GroupAddress& address : file.addresses) {
+        if (json) {
+            PrintJson(out, address);
+        } else {
+            PrintTableLine(out, address);
+        }
+        out.FlushWhenFull();
+        if (out.error() != 0) break;
+    }
+    if (out.Flush()) return 0;
+    // A reader that has gone away wants no more output and no message.
+    if (!ReaderHasGone(out.error())) Tell("trelo-cli: cannot write standard output: " + DescribeError(out.error()) + "\n");
+    return 2;
+}
+
+int Deliver(const Options& options, std::string_view text) {
+    if (!options.outputFile) {
+        const int error = WriteAll(Stream::Output, text);
+        if (error == 0) return 0;
+        if (!ReaderHasGone(error)) Tell("trelo-cli: cannot write standard output: " + DescribeError(error) + "\n");
+        return 2;
+    }
+    if (const std::string problem = WriteFileWhole(*options.outputFile, text); !problem.empty()) {
+        Tell("trelo-cli: " + ForTerminal(problem) + "\n");
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunEtsMode(const Options& options) {
+    const std::string& path = *options.etsFile;
+    const std::string name = path == "-" ? "standard input" : path;
+    // The input is never written: an output that is the input itself is
+    // refused before anything is read or written.
+    if (options.outputFile && IsSameFile(path, *options.outputFile)) {
+        Tell("trelo-cli: " + ForTerminal(*options.outputFile) + " is the input file itself; --output must name another\n");
+        return 2;
+    }
+    if (path == "-" && options.passwordFile == "-") {
+        Tell("trelo-cli: --ets - and --password-file - cannot both read standard input\n");
+        return 2;
+    }
+    WholeFile input;
+    ReadWholeFileInto(input, path);
+    if (!input.error.empty()) {
+        Tell("trelo-cli: " + ForTerminal(input.error) + "\n");
+        return 2;
+    }
+    const std::optional<AddressStyle> target =
+        options.toStyle ? ets::StyleNamed(*options.toStyle) : std::optional<AddressStyle>{};
+
+    switch (KindOf(input.bytes())) {
+        case FileKind::Project: {
+            auto project = ReadProjectFile(input.bytes(), ForTerminal(name), options.passwordFile);
+            if (const auto* refusal = std::get_if<ProjectRefusal>(&project)) {
+                Tell(ForTerminal(refusal->message) + "\n");
+                return 2;
+            }
+            const auto& file = std::get<ets::GroupAddressFile>(project);
+            if (!target) return List(file, options.json);
+            const ets::ConvertedFile converted = ets::WriteXmlExportNamingDropped(file, *target);
+            NameDropped(name, converted.dropped);
+            return Deliver(options, converted.text);
+        }
+        case FileKind::Xml:
+        case FileKind::Csv: {
+            const bool xml = KindOf(input.bytes()) == FileKind::Xml;
+            if (!target) {
+                const ets::ReadResult read = xml ? ets::ReadXmlExport(input.bytes()) : ets::ReadCsvExport(input.bytes());
+                if (const auto* errors = std::get_if<ets::FileErrors>(&read)) return Refuse(name, *errors);
+                return List(std::get<ets::GroupAddressFile>(read), options.json);
+            }
+            const ets::ConvertResult converted =
+                xml ? ets::ConvertXmlExport(input.bytes(), *target) : ets::ConvertCsvExport(input.bytes(), *target);
+            if (const auto* errors = std::get_if<ets::FileErrors>(&converted)) return Refuse(name, *errors);
+            const auto& file = std::get<ets::ConvertedFile>(converted);
+            NameDropped(name, file.dropped);
+            return Deliver(options, file.text);
+        }
+    }
+    return 2;
+}
+
+}  // namespace trelo::cli

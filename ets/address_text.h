@@ -1,0 +1,40 @@
+// Group addresses as ETS files write them: reading one in the style of its
+// file, with the whole 16-bit range (main groups 0 to 31), and writing a value
+// in a target style through the writers of conversion/.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "conversion/numbers.h"
+#include "ets/group_addresses.h"
+
+namespace trelo::ets {
+
+// The style a text is written in, by its slashes: none free, one 2-level, two
+// 3-level; nothing for three or more.
+[[nodiscard]] std::optional<AddressStyle> StyleOfText(std::string_view text) noexcept;
+
+// Why an address text was not read.
+enum class AddressProblem { NotAnAddress, OutOfRange };
+
+struct AddressRead {
+    std::optional<std::uint16_t> value;
+    AddressProblem problem = AddressProblem::NotAnAddress;
+};
+
+// Reads `text` in `style`: plain decimal parts (digits only, at most five),
+// 3-level 0-31/0-7/0-255, 2-level 0-31/0-2047, free 0-65535.
+[[nodiscard]] AddressRead ReadAddressIn(std::string_view text, AddressStyle style) noexcept;
+
+// `value` written in `style`: "1/2/3", "1/515" or "2563".
+[[nodiscard]] internal::ShortText AddressShortTextIn(std::uint16_t value, AddressStyle style) noexcept;
+[[nodiscard]] std::string AddressTextIn(std::uint16_t value, AddressStyle style);
+
+// "3-level", "2-level", "free": the names the user gives and the messages use.
+[[nodiscard]] std::string_view StyleName(AddressStyle style) noexcept;
+[[nodiscard]] std::optional<AddressStyle> StyleNamed(std::string_view name) noexcept;
+
+}  // namespace trelo::ets

@@ -1,0 +1,924 @@
+#include "ets/csv_export.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "conversion/numbers.h"
+#include "ets/address_text.h"
+#include "ets/group_levels.h"
+#include "ets/prefault.h"
+#include "ets/text_encoding.h"
+
+namespace trelo::ets {
+
+namespace {
+
+enum class Layout { OneOne, ThreeOne, ThreeThree };
+
+// Where a layout keeps what: the name columns by level (main, middle, sub;
+// 1/1 has one for all), the address columns (one, or three in 3/3), then the
+// flags, the description and the datapoint type.
+struct Columns {
+    std::array<std::size_t, 3> names;
+    std::array<std::size_t, 3> address;
+    std::size_t addressCount;
+    std::size_t central;
+    std::size_t unfiltered;
+    std::size_t description;
+    std::size_t dpt;
+};
+
+constexpr Columns kOneOne{{0, 0, 0}, {1, 0, 0}, 1, 2, 3, 4, 5};
+constexpr Columns kThreeOne{{0, 1, 2}, {3, 0, 0}, 1, 4, 5, 6, 7};
+constexpr Columns kThreeThree{{0, 1, 2}, {3, 4, 5}, 3, 6, 7, 8, 9};
+
+const Columns& ColumnsOf(Layout layout) {
+    switch (layout) {
+        case Layout::OneOne: return kOneOne;
+        case Layout::ThreeOne: return kThreeOne;
+        case Layout::ThreeThree: break;
+    }
+    return kThreeThree;
+}
+
+std::string_view LayoutName(Layout layout) {
+    switch (layout) {
+        case Layout::OneOne: return "1/1";
+        case Layout::ThreeOne: return "3/1";
+        case Layout::ThreeThree: break;
+    }
+    return "3/3";
+}
+
+
+constexpr std::size_t kMaxFields = 11;
+
+struct Cell {
+    std::size_t begin = 0;  // the field's bytes, quotes included
+    std::size_t end = 0;
+    bool quoted = false;
+    std::string_view value;  // unquoted, "" read as ": into the text or the tokenizer's scratch
+};
+
+// One record, as far as a layout has fields; `count` counts all it has. Its
+// views stay valid until the next record is read.
+struct Record {
+    std::size_t line = 0;
+    std::size_t begin = 0;
+    std::size_t next = 0;  // after the line end
+    std::size_t count = 0;
+    bool broken = false;  // refused by the tokenizer
+    std::array<Cell, kMaxFields> cells;
+
+    [[nodiscard]] std::span<const Cell> Fields() const { return {cells.data(), std::min(count, kMaxFields)}; }
+};
+
+struct Dialect {
+    std::size_t bodyStart = 0;
+    char separator = ',';
+    bool quoted = true;
+    std::string_view lineEnd = "\r\n";
+    // Whether the file is UTF-8, found out when a text is first decoded: a
+    // conversion that decodes nothing need not look at every byte.
+    std::string_view text;
+    mutable std::optional<bool> utf8;
+
+    [[nodiscard]] bool IsUtf8() const {
+        if (!utf8) {
+            utf8 = IsValidUtf8(text);
+        }
+        return *utf8;
+    }
+    Layout layout = Layout::OneOne;
+    std::size_t fieldCount = 0;
+};
+
+// The fields of the line at `start` with `separator` between them, where the
+// first separator stands and where the next line starts. As in the
+// tokenizer, a quote opens a quoted field only at the start of a field;
+// within one, two quotes stand for one.
+struct LineSplit {
+    bool clean = true;  // no text after a closing quote, no quote left open
+    std::size_t fields = 1;
+    std::size_t firstSeparator = std::string_view::npos;
+    std::size_t next = std::string_view::npos;
+};
+
+LineSplit SplitLine(std::string_view text, std::size_t start, char separator) {
+    LineSplit split;
+    bool fieldStart = true;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (fieldStart && c == '"') {
+            bool closed = false;
+            for (++i; i < text.size() && !closed; ++i) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        ++i;
+                        continue;
+                    }
+                    closed = true;
+                }
+            }
+            --i;
+            const std::string_view after = text.substr(std::min(i + 1, text.size()));
+            split.clean = split.clean && closed &&
+                          (after.empty() || after[0] == separator || after[0] == '\n' || after.starts_with("\r\n"));
+            fieldStart = false;
+        } else if (c == separator) {
+            ++split.fields;
+            split.firstSeparator = std::min(split.firstSeparator, i);
+            fieldStart = true;
+        } else if (c == '\n') {
+            split.next = i + 1;
+            break;
+        } else {
+            fieldStart = false;
+        }
+    }
+    return split;
+}
+
+// Each layout with and without the "Security" column that ETS 5.7 and later add.
+std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
+    switch (count) {
+        case 6: case 7: return Layout::OneOne;
+        case 8: case 9: return Layout::ThreeOne;
+        case 10: case 11: return Layout::ThreeThree;
+        default: return std::nullopt;
+    }
+}
+
+// Of tab, ";" and ",", the one that reads the first line cleanly, splits it
+// into the fields of a layout and the lines after it (a few are enough) into
+// as many; when two do alike, the one that comes first on the first line. A name may hold another
+// of them unquoted, so coming first alone does not decide, nor does the first
+// line alone, which converting may take out.
+std::optional<char> FindSeparator(std::string_view text, std::size_t start) {
+    constexpr std::size_t kLinesLooked = 8;
+    // Empty lines before the first record, which the tokenizer skips too.
+    while (start < text.size() && (text[start] == '\n' || text.substr(start, 2) == "\r\n")) {
+        start += text[start] == '\n' ? 1 : 2;
+    }
+    std::optional<char> found;
+    std::size_t foundScore = 0;
+    std::size_t foundAt = std::string_view::npos;
+    for (const char separator : {'\t', ';', ','}) {
+        const LineSplit first = SplitLine(text, start, separator);
+        if (first.firstSeparator == std::string_view::npos) {
+            continue;
+        }
+        // A line that reads cleanly with a separator weighs more than any
+        // number of lines that agree with it.
+        std::size_t score = first.clean ? kLinesLooked + 1 : 0;
+        if (LayoutOfFieldCount(first.fields)) {
+            score += 1;
+            std::size_t next = first.next;
+            for (std::size_t line = 1; line < kLinesLooked && next < text.size(); ++line) {
+                const LineSplit split = SplitLine(text, next, separator);
+                score += split.fields == first.fields ? 1 : 0;
+                next = split.next;
+            }
+        }
+        if (!found || score > foundScore || (score == foundScore && first.firstSeparator < foundAt)) {
+            found = separator;
+            foundScore = score;
+            foundAt = first.firstSeparator;
+        }
+    }
+    return found;
+}
+
+class Tokenizer {
+public:
+    Tokenizer(std::string_view text, std::size_t start, char separator)
+        : text_(text), pos_(start), separator_(separator) {}
+
+    // Reads the next record, skipping empty lines; false at the end. The
+    // position and line live in locals while a record is read, so that the
+    // stores into `record` do not make the compiler reload them.
+    bool Next(Record& record, FileErrors& errors) {
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t pos = pos_;
+        std::size_t line = line_;
+        const auto isLineEnd = [&](std::size_t at) {
+            return data[at] == '\n' || (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n');
+        };
+        while (pos < size && isLineEnd(pos)) {
+            pos += data[pos] == '\n' ? 1 : 2;
+            ++line;
+        }
+        if (pos >= size) {
+            pos_ = pos;
+            line_ = line;
+            return false;
+        }
+        record.line = line;
+        record.begin = pos;
+        record.broken = false;
+        std::size_t count = 0;
+        const auto finish = [&](std::size_t next, bool broken) {
+            record.count = count;
+            record.next = next;
+            record.broken = broken;
+            pos_ = next;
+            line_ = line;
+            return true;
+        };
+        for (;;) {
+            Cell cell;
+            cell.begin = pos;
+            if (data[pos] == '"') {
+                cell.quoted = true;
+                if (!ReadQuoted(pos, line, cell.value, count < kMaxFields ? scratch_[count] : overflow_)) {
+                    errors.push_back({record.line, "a quoted field is not closed"});
+                    return finish(size, true);
+                }
+            } else {
+                while (pos < size && data[pos] != separator_ && !isLineEnd(pos)) {
+                    ++pos;
+                }
+                cell.value = text_.substr(cell.begin, pos - cell.begin);
+            }
+            cell.end = pos;
+            if (count < kMaxFields) {
+                record.cells[count] = cell;
+            }
+            ++count;
+            if (pos >= size) {
+                return finish(pos, false);
+            }
+            if (data[pos] == separator_) {
+                ++pos;
+                if (pos < size) {
+                    continue;
+                }
+                // A separator at the very end: one more, empty field.
+                if (count < kMaxFields) {
+                    record.cells[count] = Cell{pos, pos, false, {}};
+                }
+                ++count;
+                return finish(pos, false);
+            }
+            if (isLineEnd(pos)) {
+                pos += data[pos] == '\n' ? 1 : 2;
+                ++line;
+                return finish(pos, false);
+            }
+            errors.push_back({record.line, "text after the closing quote of field " + std::to_string(count)});
+            const std::size_t newline = text_.find('\n', pos);
+            ++line;
+            return finish(newline == std::string_view::npos ? size : newline + 1, true);
+        }
+    }
+
+private:
+    // A field without "" inside is a view of the text; one with them is
+    // unescaped into `scratch`.
+    bool ReadQuoted(std::size_t& pos, std::size_t& line, std::string_view& value, std::string& scratch) {
+        ++pos;
+        bool unescaping = false;
+        for (;;) {
+            const std::size_t quote = FindQuoteCountingLines(pos, line);
+            if (quote == std::string_view::npos) {
+                return false;
+            }
+            const std::string_view piece = text_.substr(pos, quote - pos);
+            pos = quote + 1;
+            const bool escaped = pos < text_.size() && text_[pos] == '"';
+            if (!escaped && !unescaping) {
+                value = piece;
+                return true;
+            }
+            if (!unescaping) {
+                scratch.clear();
+                unescaping = true;
+            }
+            scratch += piece;
+            if (escaped) {
+                scratch += '"';
+                ++pos;
+                continue;
+            }
+            value = scratch;
+            return true;
+        }
+    }
+
+    // The next quote from `from`, counting the line feeds before it. Fields
+    // are short, so eight bytes are looked at a time in a register rather
+    // than through a library call per field.
+    std::size_t FindQuoteCountingLines(std::size_t from, std::size_t& line) const noexcept {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        // The high bit of each byte equal to `c`; the lowest set bit is
+        // always exact (only bits above a match can be false).
+        const auto matches = [](std::uint64_t word, char c) {
+            const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+            return (x - kOnes) & ~x & kHighs;
+        };
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t i = from;
+        while (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            if constexpr (std::endian::native != std::endian::little) {
+                break;  // the byte order of the masks below is little-endian's
+            }
+            const std::uint64_t quotes = matches(word, '"');
+            const std::uint64_t feeds = matches(word, '\n');
+            if ((quotes | feeds) == 0) {
+                i += 8;
+                continue;
+            }
+            const auto quoteAt = quotes != 0 ? static_cast<std::size_t>(std::countr_zero(quotes)) / 8 : 8;
+            const auto feedAt = feeds != 0 ? static_cast<std::size_t>(std::countr_zero(feeds)) / 8 : 8;
+            if (quoteAt < feedAt) {
+                return i + quoteAt;
+            }
+            ++line;
+            i += feedAt + 1;
+        }
+        for (; i < size; ++i) {
+            if (data[i] == '"') {
+                return i;
+            }
+            if (data[i] == '\n') {
+                ++line;
+            }
+        }
+        return std::string_view::npos;
+    }
+
+    std::string_view text_;
+    std::size_t pos_;
+    std::size_t line_ = 1;
+    char separator_;
+    std::array<std::string, kMaxFields> scratch_;
+    std::string overflow_;
+};
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsHeader(std::span<const Cell> cells, Layout layout) {
+    static constexpr std::array<std::string_view, 2> kOneOneNames{"Group name", "Address"};
+    static constexpr std::array<std::string_view, 4> kThreeOneNames{"Main", "Middle", "Sub", "Address"};
+    static constexpr std::array<std::string_view, 6> kThreeThreeNames{"Main", "Middle", "Sub",
+                                                                      "Main", "Middle", "Sub"};
+    const auto starts = [&cells](const auto& names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i >= cells.size() || !EqualIgnoringCase(cells[i].value, names[i])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    switch (layout) {
+        case Layout::OneOne: return starts(kOneOneNames);
+        case Layout::ThreeOne: return starts(kThreeOneNames);
+        case Layout::ThreeThree: break;
+    }
+    return starts(kThreeThreeNames);
+}
+
+enum class RowKind { Address, MainGroup, MiddleGroup };
+
+struct Row {
+    std::size_t record = 0;
+    RowKind kind = RowKind::Address;
+    std::uint16_t value = 0;  // the address, or the first address of the group
+    std::optional<AddressStyle> style;  // what the row says of the file's style
+    std::string_view address;  // as the file writes it, 3/3 joined with slashes
+};
+
+// A main or middle group number: digits only, within its level.
+std::optional<std::uint16_t> ReadGroupPart(std::string_view text, unsigned highest) {
+    const auto read = ReadAddressIn(text, AddressStyle::Free);
+    if (!read.value || *read.value > highest) {
+        return std::nullopt;
+    }
+    return read.value;
+}
+
+std::string OutOfRange(std::string_view text, AddressStyle style) {
+    std::string what = "address " + std::string(text) + " is out of range for " + std::string(StyleName(style));
+    switch (style) {
+        case AddressStyle::ThreeLevel: return what + " (0/0/0 to 31/7/255)";
+        case AddressStyle::TwoLevel: return what + " (0/0 to 31/2047)";
+        case AddressStyle::Free: break;
+    }
+    return what + " (0 to 65535)";
+}
+
+// The everyday row in one loop: an address of one to three parts of one to
+// five digits, within its style's range. Anything else, group rows and faults
+// included, is left to the general reading. The parts stay in registers and
+// the row is filled in place: this runs once per row of a large export.
+bool ReadPlainAddress(std::string_view text, Row& row) noexcept {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::uint32_t current = 0;
+    std::size_t slashes = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 5) return false;
+            current = current * 10 + static_cast<std::uint32_t>(c - '0');
+        } else if (c == '/' && digits != 0 && slashes < 2) {
+            (slashes == 0 ? first : second) = current;
+            current = 0;
+            ++slashes;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    std::uint32_t value = 0;
+    if (slashes == 0) {
+        if (current > 65535) return false;
+        value = current;
+        row.style = AddressStyle::Free;
+    } else if (slashes == 1) {
+        if (first > 31 || current > 2047) return false;
+        value = first * 2048 + current;
+        row.style = AddressStyle::TwoLevel;
+    } else {
+        if (first > 31 || second > 7 || current > 255) return false;
+        value = first * 2048 + second * 256 + current;
+        row.style = AddressStyle::ThreeLevel;
+    }
+    row.kind = RowKind::Address;
+    row.value = static_cast<std::uint16_t>(value);
+    row.address = text;
+    return true;
+}
+
+bool ClassifyAddressText(std::string_view text, std::size_t line, FileErrors& errors, Row& row) {
+    if (ReadPlainAddress(text, row)) {
+        return true;
+    }
+    row = Row{};
+    row.address = text;
+    const auto refuse = [&](std::string what) {
+        errors.push_back({line, std::move(what)});
+        return false;
+    };
+    if (text.ends_with("/-/-")) {
+        const auto main = ReadGroupPart(text.substr(0, text.size() - 4), 31);
+        if (!main) {
+            return refuse("\"" + std::string(text) + "\" is no main group");
+        }
+        row.kind = RowKind::MainGroup;
+        row.value = static_cast<std::uint16_t>(*main << 11);
+        row.style = AddressStyle::ThreeLevel;
+        return true;
+    }
+    if (text.ends_with("/-")) {
+        const std::string_view groups = text.substr(0, text.size() - 2);
+        const std::size_t slash = groups.find('/');
+        if (slash == std::string_view::npos) {
+            const auto main = ReadGroupPart(groups, 31);
+            if (!main) {
+                return refuse("\"" + std::string(text) + "\" is no main group");
+            }
+            row.kind = RowKind::MainGroup;
+            row.value = static_cast<std::uint16_t>(*main << 11);
+            row.style = AddressStyle::TwoLevel;
+            return true;
+        }
+        const auto main = ReadGroupPart(groups.substr(0, slash), 31);
+        const auto middle = ReadGroupPart(groups.substr(slash + 1), 7);
+        if (!main || !middle) {
+            return refuse("\"" + std::string(text) + "\" is no middle group");
+        }
+        row.kind = RowKind::MiddleGroup;
+        row.value = static_cast<std::uint16_t>((*main << 11) | (*middle << 8));
+        row.style = AddressStyle::ThreeLevel;
+        return true;
+    }
+    const auto style = StyleOfText(text);
+    if (!style) {
+        return refuse("\"" + std::string(text) + "\" is no group address");
+    }
+    const auto read = ReadAddressIn(text, *style);
+    if (!read.value) {
+        return refuse(read.problem == AddressProblem::OutOfRange ? OutOfRange(text, *style)
+                                                                  : "\"" + std::string(text) + "\" is no group address");
+    }
+    row.value = *read.value;
+    row.style = style;
+    return true;
+}
+
+// 3/3: main, middle and sub in three fields, empty for the levels a row lacks.
+bool ClassifySplitAddress(const std::array<std::string_view, 3>& parts, std::size_t line, FileErrors& errors,
+                          std::string& text, Row& row) {
+    const bool main = !parts[0].empty();
+    const bool middle = !parts[1].empty();
+    const bool sub = !parts[2].empty();
+    if (main && !middle && !sub) {
+        const auto number = ReadGroupPart(parts[0], 31);
+        if (!number) {
+            errors.push_back({line, "\"" + std::string(parts[0]) + "\" is no main group"});
+            return false;
+        }
+        // A main group row looks the same in 3-level and 2-level.
+        row = Row{0, RowKind::MainGroup, static_cast<std::uint16_t>(*number << 11), std::nullopt, parts[0]};
+        return true;
+    }
+    if (main && middle && sub) {
+        text = std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + std::string(parts[2]);
+    } else if (main && middle) {
+        text = std::string(parts[0]) + "/" + std::string(parts[1]) + "/-";
+    } else if (main && sub) {
+        text = std::string(parts[0]) + "/" + std::string(parts[2]);
+    } else if (!main && !middle && sub) {
+        text = std::string(parts[2]);
+    } else {
+        errors.push_back({line, "no group address in fields 4 to 6"});
+        return false;
+    }
+    return ClassifyAddressText(text, line, errors, row);
+}
+
+bool IsTrue(std::string_view cell) {
+    return !cell.empty() && !EqualIgnoringCase(cell, "false") && cell != "0";
+}
+
+std::string Decoded(const Dialect& dialect, std::string_view value) {
+    return dialect.IsUtf8() ? std::string(value) : Windows1252ToUtf8(value);
+}
+
+// Group rows name their group in the column of their level; 1/1 has one.
+std::string_view NameOf(const Record& record, const Columns& columns, RowKind kind) {
+    const std::size_t level = kind == RowKind::MainGroup ? 0 : kind == RowKind::MiddleGroup ? 1 : 2;
+    return record.cells[columns.names[level]].value;
+}
+
+// One pass over an export: the dialect from its first line, then every row
+// classified and checked, each good one handed to a visitor while the file
+// has shown no fault, so that a file of many rows is read once and kept
+// nowhere but in what the visitor makes of it.
+class CsvPass {
+public:
+    explicit CsvPass(std::string_view text) : text_(text) {}
+
+    // False when the text is no export at all; errors() then says why.
+    // Otherwise every bad row is in errors() after the pass.
+    template <class Visit>
+    bool Run(Visit&& visit) {
+        if (text_.starts_with(kUtf8ByteOrderMark)) {
+            dialect_.bodyStart = kUtf8ByteOrderMark.size();
+        }
+        dialect_.text = text_;
+        const auto separator = FindSeparator(text_, dialect_.bodyStart);
+        if (!separator) {
+            return NotExport("its first line has no tab, \";\" or \",\" between fields");
+        }
+        dialect_.separator = *separator;
+        Tokenizer tokenizer(text_, dialect_.bodyStart, dialect_.separator);
+        Record record;
+        if (!tokenizer.Next(record, errors_)) {
+            return NotExport("it holds no line");
+        }
+        if (record.broken) {
+            return true;
+        }
+        const auto layout = LayoutOfFieldCount(record.count);
+        if (!layout) {
+            return NotExport("its first line has " + std::to_string(record.count) +
+                             " fields, where the layouts 1/1, 3/1 and 3/3 have 6 to 11");
+        }
+        dialect_.layout = *layout;
+        dialect_.fieldCount = record.count;
+        dialect_.quoted = record.cells[0].quoted;
+        if (record.next >= 2 && text_.substr(record.next - 2, 2) == "\r\n") {
+            dialect_.lineEnd = "\r\n";
+        } else if (record.next >= 1 && text_[record.next - 1] == '\n') {
+            dialect_.lineEnd = "\n";
+        }
+        columns_ = &ColumnsOf(dialect_.layout);
+        firstLine_.assign(65536, 0);
+        if (!IsHeader(record.Fields(), dialect_.layout)) {
+            Process(record, visit);
+        }
+        while (tokenizer.Next(record, errors_)) {
+            Process(record, visit);
+        }
+        if (style_ == AddressStyle::Free && unstyledGroupLine_ != 0) {
+            errors_.push_back({unstyledGroupLine_, "a main group row in a free export (line " +
+                                                       std::to_string(styleLine_) + ")"});
+        }
+        return true;
+    }
+
+    [[nodiscard]] const Dialect& dialect() const noexcept { return dialect_; }
+    [[nodiscard]] const Columns& columns() const noexcept { return *columns_; }
+    // The style the rows say, 3-level when none says.
+    [[nodiscard]] AddressStyle style() const noexcept { return style_.value_or(AddressStyle::ThreeLevel); }
+    [[nodiscard]] FileErrors& errors() noexcept { return errors_; }
+
+private:
+    bool NotExport(std::string what) {
+        errors_ = {{std::nullopt, "not an ETS group-address export: " + std::move(what)}};
+        return false;
+    }
+
+    template <class Visit>
+    void Process(const Record& record, Visit& visit) {
+        if (record.broken) {
+            return;
+        }
+        if (record.count != dialect_.fieldCount) {
+            errors_.push_back({record.line, std::to_string(record.count) + " fields where this " +
+                                                std::string(LayoutName(dialect_.layout)) + " export has " +
+                                                std::to_string(dialect_.fieldCount)});
+            return;
+        }
+        Row row;
+        const bool read =
+            columns_->addressCount == 3
+                ? ClassifySplitAddress({record.cells[3].value, record.cells[4].value, record.cells[5].value},
+                                       record.line, errors_, joined_, row)
+                : ClassifyAddressText(record.cells[columns_->address[0]].value, record.line, errors_, row);
+        if (!read) {
+            return;
+        }
+        if (row.style) {
+            if (!style_) {
+                style_ = row.style;
+                styleLine_ = record.line;
+            } else if (*row.style != *style_) {
+                errors_.push_back({record.line, "\"" + std::string(row.address) + "\" is " +
+                                                    std::string(StyleName(*row.style)) + ", but this export is " +
+                                                    std::string(StyleName(*style_)) + " (line " +
+                                                    std::to_string(styleLine_) + ")"});
+                return;
+            }
+        } else if (unstyledGroupLine_ == 0) {
+            unstyledGroupLine_ = record.line;
+        }
+        if (row.kind == RowKind::Address) {
+            std::uint32_t& first = firstLine_[row.value];
+            if (first != 0) {
+                errors_.push_back({record.line, "address " + std::string(row.address) +
+                                                    " is used twice (first on line " + std::to_string(first) + ")"});
+                return;
+            }
+            first = static_cast<std::uint32_t>(record.line);
+        }
+        if (errors_.empty()) {
+            visit(row, record);
+        }
+    }
+
+    std::string_view text_;
+    Dialect dialect_;
+    const Columns* columns_ = &kOneOne;
+    FileErrors errors_;
+    std::optional<AddressStyle> style_;
+    std::size_t styleLine_ = 0;
+    std::size_t unstyledGroupLine_ = 0;
+    std::vector<std::uint32_t> firstLine_;
+    std::string joined_;
+};
+
+// The address fields that `value` gets in `style`: one text, or three in 3/3.
+std::array<internal::ShortText, 3> AddressFields(RowKind kind, std::uint16_t value, AddressStyle style, bool split) {
+    std::array<internal::ShortText, 3> fields{};
+    const auto main = static_cast<std::int32_t>(value >> 11);
+    const auto middle = static_cast<std::int32_t>((value >> 8) & 7);
+    switch (kind) {
+        case RowKind::MainGroup:
+            fields[0].AppendDecimal(main);
+            if (!split) {
+                fields[0].Append(style == AddressStyle::ThreeLevel ? "/-/-" : "/-");
+            }
+            return fields;
+        case RowKind::MiddleGroup:
+            fields[0].AppendDecimal(main);
+            if (split) {
+                fields[1].AppendDecimal(middle);
+            } else {
+                fields[0].Append('/').AppendDecimal(middle).Append("/-");
+            }
+            return fields;
+        case RowKind::Address: break;
+    }
+    if (!split) {
+        fields[0] = AddressShortTextIn(value, style);
+        return fields;
+    }
+    switch (style) {
+        case AddressStyle::ThreeLevel:
+            fields[0].AppendDecimal(main);
+            fields[1].AppendDecimal(middle);
+            fields[2].AppendDecimal(value & 0xFF);
+            break;
+        case AddressStyle::TwoLevel:
+            fields[0].AppendDecimal(main);
+            fields[2].AppendDecimal(value & 0x7FF);
+            break;
+        case AddressStyle::Free: fields[2].AppendDecimal(value); break;
+    }
+    return fields;
+}
+
+void AppendField(std::string& out, bool quoted, std::string_view value) {
+    if (quoted) {
+        out += '"';
+        out += value;
+        out += '"';
+    } else {
+        out += value;
+    }
+}
+
+class CsvWriter {
+public:
+    CsvWriter(std::string_view text, AddressStyle target) : text_(text), target_(target) {
+        // Room for what 3-level adds to a free file: each address grows by a
+        // few bytes, and an empty group row comes every 256 addresses.
+        out_.reserve(text.size() + text.size() / 4);
+        PrefaultCapacity(out_);
+    }
+
+    // The style of the file is known once a row says it; the rows before
+    // that are main group rows of 3/3, which 3-level and 2-level share.
+    void Write(const CsvPass& pass, const Row& row, const Record& record) {
+        pass_ = &pass;
+        out_ += text_.substr(copied_, record.begin - copied_);
+        copied_ = record.begin;
+        if (row.kind == RowKind::Address) {
+            const Groups groups = GroupsOf(row.value, target_);
+            for (std::size_t level = 0; level < groups.size(); ++level) {
+                EnsureGroup(level == 0 ? RowKind::MainGroup : RowKind::MiddleGroup, groups[level]);
+            }
+            WriteRecord(record, AddressFields(RowKind::Address, row.value, target_, Split()));
+            return;
+        }
+        const Span span = row.kind == RowKind::MainGroup ? MainSpan(row.value) : MiddleSpan(row.value);
+        if (!KeepsGroup(span, pass.style(), target_)) {
+            dropped_.push_back({record.line, span, Decoded(pass.dialect(), NameOf(record, pass.columns(), row.kind))});
+            copied_ = record.next;
+            return;
+        }
+        if (row.kind == RowKind::MiddleGroup) {
+            EnsureGroup(RowKind::MainGroup, MainSpan(row.value));
+            middle_ = span;
+        } else {
+            main_ = span;
+            middle_.reset();
+        }
+        WriteRecord(record, AddressFields(row.kind, row.value, target_, Split()));
+    }
+
+    ConvertedFile Finish(const CsvPass& pass) {
+        out_ += text_.substr(copied_);
+        ConvertedFile file{std::move(out_), {}};
+        for (const Dropped& dropped : dropped_) {
+            file.dropped.push_back(
+                {dropped.line, DroppedGroupMessage(dropped.span, dropped.name, pass.style(), target_)});
+        }
+        return file;
+    }
+
+private:
+    struct Dropped {
+        std::size_t line;
+        Span span;
+        std::string name;
+    };
+
+    [[nodiscard]] bool Split() const { return pass_->columns().addressCount == 3; }
+
+    // Adds an empty-named group row unless the rows above already open `span`.
+    void EnsureGroup(RowKind kind, Span span) {
+        std::optional<Span>& current = kind == RowKind::MainGroup ? main_ : middle_;
+        if (current == span) {
+            return;
+        }
+        current = span;
+        if (kind == RowKind::MainGroup) {
+            middle_.reset();
+        }
+        const auto fields = AddressFields(kind, span.start, target_, Split());
+        const Dialect& dialect = pass_->dialect();
+        const Columns& columns = pass_->columns();
+        for (std::size_t i = 0; i < dialect.fieldCount; ++i) {
+            if (i > 0) {
+                out_ += dialect.separator;
+            }
+            std::string_view value;
+            for (std::size_t k = 0; k < columns.addressCount; ++k) {
+                if (columns.address[k] == i) {
+                    value = fields[k].view();
+                }
+            }
+            AppendField(out_, dialect.quoted, value);
+        }
+        out_ += dialect.lineEnd;
+    }
+
+    // The record as it was, with its address fields replaced, quoted as before.
+    void WriteRecord(const Record& record, const std::array<internal::ShortText, 3>& fields) {
+        const Columns& columns = pass_->columns();
+        for (std::size_t k = 0; k < columns.addressCount; ++k) {
+            const Cell& cell = record.cells[columns.address[k]];
+            out_ += text_.substr(copied_, cell.begin - copied_);
+            AppendField(out_, cell.quoted, fields[k].view());
+            copied_ = cell.end;
+        }
+        out_ += text_.substr(copied_, record.next - copied_);
+        copied_ = record.next;
+    }
+
+    std::string_view text_;
+    AddressStyle target_;
+    const CsvPass* pass_ = nullptr;
+    std::string out_;
+    std::vector<Dropped> dropped_;
+    std::size_t copied_ = 0;
+    std::optional<Span> main_;
+    std::optional<Span> middle_;
+};
+
+}  // namespace
+
+ReadResult ReadCsvExport(std::string_view bytes) {
+    CsvPass pass(bytes);
+    GroupAddressFile file;
+    std::optional<std::string> mainName;
+    std::optional<std::string> middleName;
+    const auto visit = [&](const Row& row, const Record& record) {
+        const Dialect& dialect = pass.dialect();
+        const Columns& columns = pass.columns();
+        if (row.kind == RowKind::MainGroup) {
+            mainName = Decoded(dialect, NameOf(record, columns, row.kind));
+            middleName.reset();
+            return;
+        }
+        if (row.kind == RowKind::MiddleGroup) {
+            middleName = Decoded(dialect, NameOf(record, columns, row.kind));
+            return;
+        }
+        GroupAddress& address = file.addresses.emplace_back();
+        address.address = std::string(row.address);
+        address.value = row.value;
+        address.name = Decoded(dialect, NameOf(record, columns, row.kind));
+        if (const std::string_view dpt = record.cells[columns.dpt].value; !dpt.empty()) {
+            address.dpt = Decoded(dialect, dpt);
+        }
+        address.description = Decoded(dialect, record.cells[columns.description].value);
+        address.central = IsTrue(record.cells[columns.central].value);
+        address.unfiltered = IsTrue(record.cells[columns.unfiltered].value);
+        for (const auto* name : {&mainName, &middleName}) {
+            if (*name) {
+                address.ranges.push_back(**name);
+            }
+        }
+        address.line = record.line;
+    };
+    if (!pass.Run(visit) || !pass.errors().empty()) {
+        return std::move(pass.errors());
+    }
+    file.style = pass.style();
+    return file;
+}
+
+ConvertResult ConvertCsvExport(std::string_view bytes, AddressStyle target) {
+    CsvPass pass(bytes);
+    CsvWriter writer(bytes, target);
+    const auto visit = [&](const Row& row, const Record& record) { writer.Write(pass, row, record); };
+    if (!pass.Run(visit) || !pass.errors().empty()) {
+        return std::move(pass.errors());
+    }
+    if (pass.style() == target) {
+        return ConvertedFile{std::string(bytes), {}};
+    }
+    return writer.Finish(pass);
+}
+
+}  // namespace trelo::ets

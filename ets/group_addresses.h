@@ -1,0 +1,48 @@
+// What a reader of an ETS export or project found: the group addresses in file
+// order and, for an XML export or a project, the tree of group ranges.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trelo::ets {
+
+enum class AddressStyle { ThreeLevel, TwoLevel, Free };
+
+struct GroupAddress {
+    std::string address;             // as the file writes it: "1/2/3", "1/515" or "2563"
+    std::uint16_t value = 0;         // the 16-bit number
+    std::string name;
+    std::optional<std::string> dpt;  // as ETS writes it ("DPST-1-8", "DPT-9"); none when the file has none
+    std::string description;
+    bool central = false;
+    bool unfiltered = false;
+    std::vector<std::string> ranges;  // names of the enclosing group ranges (CSV: group rows), outermost first
+    std::optional<std::size_t> line;  // line in a CSV or XML file; none for a project
+};
+
+struct GroupRange {
+    std::string name;
+    std::uint16_t start = 0;
+    std::uint16_t end = 0;
+    std::vector<GroupRange> ranges;     // nested ranges, in file order
+    std::vector<std::size_t> addresses;  // indices into GroupAddressFile::addresses, in file order
+};
+
+struct GroupAddressFile {
+    AddressStyle style = AddressStyle::ThreeLevel;
+    std::string projectName;              // projects only
+    std::vector<GroupRange> ranges;       // top-level ranges (XML export, project); empty for CSV
+    std::vector<GroupAddress> addresses;  // every group address, in file order
+};
+
+// Why a file was refused: `line` names the line in a CSV or XML file.
+struct FileError {
+    std::optional<std::size_t> line;
+    std::string what;
+};
+
+}  // namespace trelo::ets

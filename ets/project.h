@@ -1,0 +1,39 @@
+// Reading an ETS project file (.knxproj, ETS 4, 5 and 6): a zip that holds
+// P-XXXX/project.xml (the project's name and address style) and P-XXXX/0.xml
+// (the group ranges and addresses), or, for a protected project, P-XXXX.zip
+// with both inside, encrypted.
+//
+// Every member is inflated under one bound for the whole project (see
+// InflationBoundFor), so a zip bomb is refused, not obeyed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "ets/group_addresses.h"
+
+namespace trelo::ets {
+
+// True when the bytes start like a zip archive (an ETS project).
+[[nodiscard]] bool LooksLikeZip(std::string_view bytes) noexcept;
+
+struct ProjectFailure {
+    enum class Kind { NeedsPassword, WrongPassword, Damaged, TooLarge } kind;
+    std::string what;
+};
+
+// Reads a project's group addresses; `password` is nullopt when the user gave none.
+// A protected project of ETS 4 or 5 takes the password as it is; one of ETS 6
+// takes the password derived from it (Ets6ArchivePassword).
+[[nodiscard]] std::variant<GroupAddressFile, ProjectFailure> ReadProject(std::string_view bytes,
+                                                                         const std::optional<std::string>& password);
+
+// How many bytes the members of a project of `archiveSize` bytes may inflate
+// to, together: 64 times the archive, at least 64 MiB, at most 512 MiB. Real
+// projects inflate about ten to thirty times.
+[[nodiscard]] std::uint64_t InflationBoundFor(std::size_t archiveSize) noexcept;
+
+}  // namespace trelo::ets

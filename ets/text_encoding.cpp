@@ -1,0 +1,101 @@
+#include "ets/text_encoding.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace trelo::ets {
+
+namespace {
+
+// Code points of 0x80 to 0x9F in Windows-1252; 0xFFFD where it defines none.
+constexpr std::array<char32_t, 32> kWindows1252High = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) noexcept {
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size) {
+        // Exports are mostly ASCII: eight bytes at a time while no high bit is set.
+        while (size - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080ULL) != 0) {
+                break;
+            }
+            i += 8;
+        }
+        if (i >= size) {
+            break;
+        }
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        if (byte < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        char32_t lowest = 0;
+        char32_t c = 0;
+        if ((byte & 0xE0) == 0xC0) {
+            length = 2, lowest = 0x80, c = byte & 0x1F;
+        } else if ((byte & 0xF0) == 0xE0) {
+            length = 3, lowest = 0x800, c = byte & 0x0F;
+        } else if ((byte & 0xF8) == 0xF0) {
+            length = 4, lowest = 0x10000, c = byte & 0x07;
+        } else {
+            return false;
+        }
+        if (size - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(text[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8.
+        if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+std::string Windows1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    for (const char byte : text) {
+        const auto b = static_cast<std::uint8_t>(byte);
+        if (b < 0x80) {
+            out += byte;
+        } else if (b < 0xA0) {
+            AppendUtf8(out, kWindows1252High[b - 0x80]);
+        } else {
+            AppendUtf8(out, b);
+        }
+    }
+    return out;
+}
+
+}  // namespace trelo::ets

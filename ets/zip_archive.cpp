@@ -1,0 +1,277 @@
+#include "ets/zip_archive.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace trelo::ets {
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+std::string LibzipText(zip_error_t& error) {
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+std::uint32_t CrcOf(std::string_view bytes) {
+    uLong crc = crc32(0, nullptr, 0);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 1u << 30);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(piece));
+        done += piece;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+std::string BoundText(std::uint64_t bytes) { return std::to_string(bytes / kMiB) + " MiB"; }
+
+// Reads one opened member to its end into memory, inflating it with zlib when
+// libzip hands it over still deflated, and stops at `limit` bytes.
+class MemberReader {
+public:
+    MemberReader(zip_file_t* file, std::string name, bool encrypted, std::uint64_t limit, std::uint64_t bound,
+                 bool inflate, bool storedWithoutCrc)
+        : file_(file),
+          name_(std::move(name)),
+          encrypted_(encrypted),
+          limit_(limit),
+          bound_(bound),
+          inflate_(inflate),
+          storedWithoutCrc_(storedWithoutCrc) {}
+
+    std::variant<std::string, ZipFailure> ReadAll(std::uint64_t declared) {
+        if (inflate_ && inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
+            return ZipFailure{ZipProblem::Damaged, name_ + ": zlib cannot start"};
+        }
+        // One byte of room past the declared size shows a member that
+        // inflates further than its header says; the buffer grows until the bound.
+        std::string bytes(static_cast<std::size_t>(std::min(declared, limit_) + 1), '\0');
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (filled > limit_) {
+                    return TooLarge();
+                }
+                const std::uint64_t grown = std::max<std::uint64_t>(2 * bytes.size(), 64 * 1024);
+                bytes.resize(static_cast<std::size_t>(std::min(grown, limit_ + 1)));
+            }
+            auto got = inflate_ ? Inflate(bytes.data() + filled, bytes.size() - filled)
+                                : Plain(bytes.data() + filled, bytes.size() - filled);
+            if (const auto* failure = std::get_if<ZipFailure>(&got)) {
+                return *failure;
+            }
+            const std::size_t count = std::get<std::size_t>(got);
+            if (count == 0) {
+                break;
+            }
+            filled += count;
+            if (filled > limit_) {
+                return TooLarge();
+            }
+        }
+        bytes.resize(filled);
+        return bytes;
+    }
+
+    ~MemberReader() {
+        if (inflate_) {
+            inflateEnd(&stream_);
+        }
+    }
+    MemberReader(const MemberReader&) = delete;
+    MemberReader& operator=(const MemberReader&) = delete;
+
+private:
+    ZipFailure TooLarge() const { return {ZipProblem::TooLarge, name_ + " inflates past " + BoundText(bound_)}; }
+
+    // Up to `room` bytes as libzip gives them; 0 at the end.
+    std::variant<std::size_t, ZipFailure> Plain(char* out, std::size_t room) {
+        const zip_int64_t got = zip_fread(file_, out, room);
+        if (got < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(file_));
+            if (storedWithoutCrc_ && code == ZIP_ER_CRC) {
+                return ZipFailure{ZipProblem::Damaged,
+                                  name_ + " is a stored WinZip AES member without CRC (AE-2), which libzip " +
+                                      zip_libzip_version() + " cannot read"};
+            }
+            // A wrong key that passes the one- or two-byte check of the
+            // header still yields garbage: bad data or a failed checksum.
+            if (encrypted_ && (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_CRC || code == ZIP_ER_COMPRESSED_DATA ||
+                               code == ZIP_ER_ZLIB)) {
+                return ZipFailure{ZipProblem::WrongPassword, name_ + ": wrong password"};
+            }
+            return ZipFailure{ZipProblem::Damaged, name_ + " is damaged (" + zip_file_strerror(file_) + ")"};
+        }
+        return static_cast<std::size_t>(got);
+    }
+
+    // Up to `room` inflated bytes; 0 at the end of the deflate stream.
+    std::variant<std::size_t, ZipFailure> Inflate(char* out, std::size_t room) {
+        stream_.next_out = reinterpret_cast<Bytef*>(out);
+        stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 1u << 30));
+        const uInt offered = stream_.avail_out;
+        while (stream_.avail_out == offered && !ended_) {
+            if (stream_.avail_in == 0) {
+                auto got = Plain(input_.data(), input_.size());
+                if (const auto* failure = std::get_if<ZipFailure>(&got)) {
+                    return *failure;
+                }
+                stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
+                stream_.avail_in = static_cast<uInt>(std::get<std::size_t>(got));
+                if (stream_.avail_in == 0) {
+                    return ZipFailure{ZipProblem::Damaged, name_ + " is damaged (its data ends early)"};
+                }
+            }
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                ended_ = true;
+            } else if (result != Z_OK) {
+                return ZipFailure{encrypted_ ? ZipProblem::WrongPassword : ZipProblem::Damaged,
+                                  encrypted_ ? name_ + ": wrong password" : name_ + " is damaged (bad deflate data)"};
+            }
+        }
+        if (ended_ && stream_.avail_out == offered) {
+            // The authentication code is checked when libzip reaches the
+            // member's end, so read on to it.
+            char rest[16];
+            auto got = Plain(rest, sizeof rest);
+            if (const auto* failure = std::get_if<ZipFailure>(&got)) {
+                return *failure;
+            }
+            return std::size_t{0};
+        }
+        return static_cast<std::size_t>(offered - stream_.avail_out);
+    }
+
+    zip_file_t* file_;
+    std::string name_;
+    bool encrypted_;
+    std::uint64_t limit_;
+    std::uint64_t bound_;
+    bool inflate_;
+    bool storedWithoutCrc_;
+    bool ended_ = false;
+    z_stream stream_{};
+    std::string input_ = std::string(64 * 1024, '\0');
+};
+
+}  // namespace
+
+void ZipArchive::Closer::operator()(zip* archive) const noexcept { zip_discard(archive); }
+
+std::variant<ZipArchive, ZipFailure> ZipArchive::Open(std::string_view bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (source == nullptr) {
+        return ZipFailure{ZipProblem::Damaged, LibzipText(error)};
+    }
+    zip* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (archive == nullptr) {
+        zip_source_free(source);
+        const int code = zip_error_code_zip(&error);
+        const std::string detail = LibzipText(error);
+        if (code == ZIP_ER_NOZIP && !bytes.starts_with("PK")) {
+            return ZipFailure{ZipProblem::NotAZip, "not a zip archive"};
+        }
+        // An archive cut short loses the directory at its end, which libzip
+        // reports as no zip at all: for a file that starts like one, that is damage.
+        return ZipFailure{ZipProblem::Damaged, "the zip archive is damaged or incomplete (" + detail + ")"};
+    }
+    return ZipArchive(archive);
+}
+
+std::size_t ZipArchive::MemberCount() const noexcept {
+    const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+    return count < 0 ? 0 : static_cast<std::size_t>(count);
+}
+
+std::string_view ZipArchive::NameAt(std::size_t index) const noexcept {
+    const char* name = zip_get_name(archive_.get(), index, 0);
+    return name == nullptr ? std::string_view{} : std::string_view(name);
+}
+
+bool ZipArchive::IsEncrypted(std::size_t index) const noexcept {
+    zip_stat_t stat;
+    return zip_stat_index(archive_.get(), index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 &&
+           stat.encryption_method != ZIP_EM_NONE;
+}
+
+bool ZipArchive::IsAesEncrypted(std::size_t index) const noexcept {
+    zip_stat_t stat;
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0) {
+        return false;
+    }
+    return stat.encryption_method == ZIP_EM_AES_128 || stat.encryption_method == ZIP_EM_AES_192 ||
+           stat.encryption_method == ZIP_EM_AES_256;
+}
+
+std::variant<std::string, ZipFailure> ZipArchive::Read(std::size_t index, const std::optional<std::string>& password,
+                                                       InflationBudget& budget) const {
+    const std::string name(NameAt(index));
+    zip_stat_t stat;
+    if (zip_stat_index(archive_.get(), index, 0, &stat) != 0) {
+        return ZipFailure{ZipProblem::Damaged, name + ": " + zip_strerror(archive_.get())};
+    }
+    const bool encrypted = IsEncrypted(index);
+    // Asked first: libzip 1.7 leaks a little memory when it finds out itself.
+    if (encrypted && zip_encryption_method_supported(stat.encryption_method, 0) == 0) {
+        return ZipFailure{ZipProblem::Damaged, name + " is encrypted with a method that cannot be read"};
+    }
+    if (encrypted && !password) {
+        return ZipFailure{ZipProblem::NeedsPassword, name + " is encrypted"};
+    }
+    const std::uint64_t limit = budget.remaining;
+    const std::uint64_t declared = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0;
+    if (declared > limit) {
+        return ZipFailure{ZipProblem::TooLarge, name + " inflates past " + BoundText(budget.bound)};
+    }
+
+    // A deflated member is taken from libzip still deflated (decrypted, and
+    // for WinZip AES with its authentication code checked) and inflated here,
+    // straight into the buffer that is returned, and its CRC checked here.
+    // Besides saving a copy, this reads WinZip AES members of the second kind
+    // (AE-2), which carry no CRC: libzip 1.7 checks one anyway and refuses them
+    // (libzip issue 261, fixed in 1.8).
+    const bool inflateHere = (stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method == ZIP_CM_DEFLATE;
+    zip_file_t* file = zip_fopen_index_encrypted(archive_.get(), index, inflateHere ? ZIP_FL_COMPRESSED : 0,
+                                                 encrypted ? password->c_str() : nullptr);
+    if (file == nullptr) {
+        const int code = zip_error_code_zip(zip_get_error(archive_.get()));
+        if (code == ZIP_ER_WRONGPASSWD) {
+            return ZipFailure{ZipProblem::WrongPassword, name + ": wrong password"};
+        }
+        if (code == ZIP_ER_NOPASSWD) {
+            return ZipFailure{ZipProblem::NeedsPassword, name + " is encrypted"};
+        }
+        return ZipFailure{ZipProblem::Damaged, name + ": " + zip_strerror(archive_.get())};
+    }
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+
+    // libzip 1.7 checks the missing CRC of such a member when it is not
+    // deflated either; ETS deflates its members.
+    const bool storedWithoutCrc = !inflateHere && IsAesEncrypted(index) && stat.crc == 0;
+    MemberReader reader(file, name, encrypted, limit, budget.bound, inflateHere, storedWithoutCrc);
+    auto read = reader.ReadAll(declared);
+    if (const auto* bytes = std::get_if<std::string>(&read)) {
+        if ((stat.valid & ZIP_STAT_SIZE) != 0 && bytes->size() != stat.size) {
+            return ZipFailure{ZipProblem::Damaged, name + " is damaged (its size differs from its header)"};
+        }
+        const bool carriesCrc = !IsAesEncrypted(index) || stat.crc != 0;
+        if (inflateHere && carriesCrc && (stat.valid & ZIP_STAT_CRC) != 0 && CrcOf(*bytes) != stat.crc) {
+            if (encrypted) {
+                return ZipFailure{ZipProblem::WrongPassword, name + ": wrong password"};
+            }
+            return ZipFailure{ZipProblem::Damaged, name + " is damaged (CRC error)"};
+        }
+        budget.remaining -= bytes->size();
+    }
+    return read;
+}
+
+}  // namespace trelo::ets

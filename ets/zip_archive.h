@@ -1,0 +1,60 @@
+// A zip archive held in memory, read through libzip: its member names, and a
+// member's bytes inflated and decrypted under a bound that the caller sets.
+//
+// The bound is counted while inflating, never taken from the headers, so a
+// member whose header understates its size is stopped at the bound too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct zip;
+
+namespace trelo::ets {
+
+enum class ZipProblem { NotAZip, Damaged, NeedsPassword, WrongPassword, TooLarge };
+
+struct ZipFailure {
+    ZipProblem problem;
+    std::string what;
+};
+
+// How many bytes the members read so far may still inflate to, together.
+struct InflationBudget {
+    std::uint64_t remaining = 0;
+    std::uint64_t bound = remaining;  // what `remaining` started from, for messages
+};
+
+class ZipArchive {
+public:
+    // Opens the archive in `bytes`, which must outlive it. A truncated archive
+    // or one whose directory disagrees with its members is refused here.
+    [[nodiscard]] static std::variant<ZipArchive, ZipFailure> Open(std::string_view bytes);
+
+    [[nodiscard]] std::size_t MemberCount() const noexcept;
+    [[nodiscard]] std::string_view NameAt(std::size_t index) const noexcept;
+    [[nodiscard]] bool IsEncrypted(std::size_t index) const noexcept;
+    // True when the member is encrypted with WinZip AES rather than the
+    // traditional PKWARE scheme.
+    [[nodiscard]] bool IsAesEncrypted(std::size_t index) const noexcept;
+
+    // The member's bytes, decrypted with `password` when it is encrypted,
+    // taken from `budget`. `name` names the member in messages.
+    [[nodiscard]] std::variant<std::string, ZipFailure> Read(std::size_t index,
+                                                             const std::optional<std::string>& password,
+                                                             InflationBudget& budget) const;
+
+private:
+    struct Closer {
+        void operator()(zip* archive) const noexcept;
+    };
+    explicit ZipArchive(zip* archive) : archive_(archive) {}
+    std::unique_ptr<zip, Closer> archive_;
+};
+
+}  // namespace trelo::ets

@@ -1,0 +1,223 @@
+// trelo-cli --ets run as a process on real files, as users run it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/ets/fixture_files.h"
+#include "tests/ets/project_fixtures.h"
+#include "tests/support/process.h"
+
+namespace {
+
+using trelo::ets::testing::FixturePath;
+using trelo::ets::testing::ReadFixture;
+using trelo::testing::MakeScratchDirectory;
+using trelo::testing::OutputTarget;
+using trelo::testing::ProcessResult;
+using trelo::testing::ProcessSetup;
+using trelo::testing::ReadWholeFile;
+using trelo::testing::WriteWholeFile;
+
+ProcessResult RunCli(const std::vector<std::string>& arguments, const std::string& input = {}) {
+    return trelo::testing::RunProcess(TRELO_CLI_PATH, arguments, input);
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& out) {
+    std::vector<nlohmann::json> objects;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+    return objects;
+}
+
+std::vector<std::string> FilesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(EtsCli, ListsEveryAddressAsATable) {
+    const ProcessResult result = RunCli({"--ets", FixturePath("one_one_3level.csv")});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "1/1/1\t1/1/1\t1/257\t2305\t0901\tKüche Decke schalten\tDPST-1-1\t-\tBeleuchtung > Erdgeschoss\t"
+              "Pendelleuchte über dem Tisch\n"
+              "1/1/2\t1/1/2\t1/258\t2306\t0902\tKüche Decke Status\tDPST-1-11\t-\tBeleuchtung > Erdgeschoss\t\n"
+              "1/2/10\t1/2/10\t1/522\t2570\t0A0A\tBad dimmen\tDPST-3-7\t-\tBeleuchtung > Obergeschoss\t\n"
+              "2/7/255\t2/7/255\t2/2047\t6143\t17FF\tAlles aus\tDPT-1\tcentral,unfiltered\tZentral > Alles\t"
+              "Tür \"Flur\", Taster\n"
+              "31/7/255\t31/7/255\t31/2047\t65535\tFFFF\tWind\tDPST-9-5\t-\tWetter > Dach\t\n");
+}
+
+TEST(EtsCli, TableCellsAreEscapedSoThatNoNameActsOnTheTerminal) {
+    const std::string csv = "\"Esc\x1B[2J\tTab\";\"1/2/3\";\"\";\"\";\"a\\b\";\"\"\n";
+    const ProcessResult result = RunCli({"--ets", "-"}, csv);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "1/2/3\t1/2/3\t1/515\t2563\t0A03\tEsc\\x1B[2J\\tTab\t-\t-\t\ta\\\\b\n");
+}
+
+TEST(EtsCli, JsonHasTheKeysOfEachAddressAndItsLine) {
+    const ProcessResult result = RunCli({"--ets", FixturePath("three_three_2level.csv"), "--json"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto objects = JsonLines(result.out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0], nlohmann::json::parse(R"({"address":"1/515","free":2563,"three_level":"1/2/3",
+        "two_level":"1/515","hex":"0A03","name":"Flur","dpt":"DPST-1-1","description":"","central":false,
+        "unfiltered":false,"ranges":["Licht"],"line":3})"));
+    // The keys in the documented order, as scripts that read the text see them.
+    EXPECT_EQ(result.out.substr(0, result.out.find(':')), "{\"address\"");
+    EXPECT_NE(result.out.find("\"hex\":\"0A03\",\"name\":\"Flur\",\"dpt\":\"DPST-1-1\",\"description\":\"\""),
+              std::string::npos);
+}
+
+TEST(EtsCli, ListsAProjectWithoutLinesAndWritesItAsAnXmlExport) {
+    const std::string directory = MakeScratchDirectory();
+    const std::string project = directory + "/Haus.knxproj";
+    WriteWholeFile(project, trelo::testing::PlainProject(
+                                trelo::testing::ProjectInformationXml("Haus", "Free"),
+                                trelo::testing::InstallationXml(
+                                    "<GroupRange Id=\"P-0001-0_GR-1\" RangeStart=\"1\" RangeEnd=\"999\" Name=\"Aktoren\">"
+                                    "<GroupAddress Id=\"P-0001-0_GA-1\" Address=\"2563\" Name=\"Flur\" "
+                                    "DatapointType=\"DPST-1-1\" /></GroupRange>")));
+    const ProcessResult listed = RunCli({"--ets", project, "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const auto objects = JsonLines(listed.out);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["free"], 2563);
+    EXPECT_EQ(objects[0]["three_level"], "1/2/3");
+    EXPECT_EQ(objects[0]["ranges"], nlohmann::json::parse(R"(["Aktoren"])"));
+    EXPECT_FALSE(objects[0].contains("line"));
+
+    const std::string output = directory + "/export.xml";
+    const ProcessResult converted = RunCli({"--ets", project, "--to", "3-level", "--output", output});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.err, project + ": range 1-999 \"Aktoren\" is not written: it is no group of 3-level\n");
+    const ProcessResult reread = RunCli({"--ets", output});
+    EXPECT_EQ(reread.status, 0) << reread.err;
+    EXPECT_EQ(reread.out, "1/2/3\t1/2/3\t1/515\t2563\t0A03\tFlur\tDPST-1-1\t-\t > \t\n");
+}
+
+TEST(EtsCli, ConvertsToAFileAndBackWithTheSameAddressRows) {
+    const std::string directory = MakeScratchDirectory();
+    const std::string input = ReadFixture("three_one_3level_1252.csv");
+    WriteWholeFile(directory + "/in.csv", input);
+    const ProcessResult there =
+        RunCli({"--ets", directory + "/in.csv", "--to", "2-level", "--output", directory + "/two.csv"});
+    ASSERT_EQ(there.status, 0) << there.err;
+    EXPECT_EQ(there.out, "");
+    EXPECT_EQ(there.err, directory + "/in.csv:3: middle group 3/0/- \"Wohnzimmer\" is not written: 2-level has no "
+                                     "middle groups\n");
+    // Back from standard input to standard output.
+    const ProcessResult back = RunCli({"--ets", "-", "--to", "3-level"}, ReadWholeFile(directory + "/two.csv"));
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, input.substr(0, input.find("\"\"\t\"Wohnzimmer\"")) +
+                            "\"\"\t\"\"\t\"\"\t\"3/0/-\"\t\"\"\t\"\"\t\"\"\t\"\"\n" +
+                            input.substr(input.find("\"\"\t\"\"\t\"Ist-Temperatur")));
+    EXPECT_EQ(ReadWholeFile(directory + "/in.csv"), input);
+    EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"in.csv", "two.csv"}));
+}
+
+TEST(EtsCli, BadRowsAreNamedWithTheirLinesAndNothingIsWritten) {
+    const std::string directory = MakeScratchDirectory();
+    const std::string input = "\"Group name\";\"Address\";\"Central\";\"Unfiltered\";\"Description\";\"DatapointType\"\n"
+                              "\"a\";\"1/2/3\";\"\";\"\";\"\";\"\"\n"
+                              "\"b\";\"1/9/3\";\"\";\"\";\"\";\"\"\n"
+                              "\"c\";\"1/2/3\";\"\";\"\";\"\";\"\"\n";
+    WriteWholeFile(directory + "/in.csv", input);
+    WriteWholeFile(directory + "/out.csv", "what was there before\n");
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{},
+                                                  std::vector<std::string>{"--to", "free", "--output",
+                                                                           directory + "/out.csv"}}) {
+        std::vector<std::string> arguments{"--ets", directory + "/in.csv"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const ProcessResult result = RunCli(arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, directory + "/in.csv:3: address 1/9/3 is out of range for 3-level (0/0/0 to 31/7/255)\n" +
+                                  directory + "/in.csv:4: address 1/2/3 is used twice (first on line 2)\n");
+    }
+    EXPECT_EQ(ReadWholeFile(directory + "/out.csv"), "what was there before\n");
+    EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"in.csv", "out.csv"}));
+}
+
+TEST(EtsCli, AnXmlBombIsRefusedByItsLine) {
+    const ProcessResult result = RunCli(
+        {"--ets", "-", "--json"},
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>\n"
+        "<GroupAddress-Export><GroupAddress Name=\"&d;&d;&d;&d;&d;&d;&d;&d;&d;\" Address=\"1/2/3\" />"
+        "</GroupAddress-Export>\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("standard input:2: a document type declaration (DOCTYPE) is refused", 0), 0u)
+        << result.err;
+}
+
+TEST(EtsCli, RefusesWhatIsNoExportOrCannotBeDoneInOneLine) {
+    const std::string directory = MakeScratchDirectory();
+    const std::string csv = directory + "/in.csv";
+    WriteWholeFile(csv, ReadFixture("one_one_2level.csv"));
+    ASSERT_EQ(::link(csv.c_str(), (directory + "/hard.csv").c_str()), 0);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--ets", "-"}, "Hallo Welt\n", "standard input: not an ETS group-address export: its first line has no tab, "
+                                         "\";\" or \",\" between fields\n"},
+        {{"--ets", "-"}, "<?xml version=\"1.0\"?><Project />", "standard input: not an ETS XML group-address export: "
+                                                                 "its root element is <Project>\n"},
+        {{"--ets", directory + "/missing.csv"}, "", "trelo-cli: cannot open " + directory +
+                                                        "/missing.csv: No such file or directory\n"},
+        {{"--ets", csv, "--to", "3-level", "--output", csv}, "",
+         "trelo-cli: " + csv + " is the input file itself; --output must name another\n"},
+        {{"--ets", csv, "--to", "3-level", "--output", directory + "/./hard.csv"}, "",
+         "trelo-cli: " + directory + "/./hard.csv is the input file itself; --output must name another\n"},
+        {{"--ets", "-", "--to", "3-level", "--output", csv}, "", "trelo-cli: " + csv +
+                                                                   " is the input file itself; --output must name another\n"},
+        {{"--ets", csv, "--to", "4-level"}, "", "trelo-cli: --to takes 3-level, 2-level or free, not \"4-level\"\n"},
+        {{"--ets", csv, "--to", "free", "--json"}, "",
+         "trelo-cli: --to writes a file, --json lists addresses: give one of them\n"},
+        {{"--ets", csv, "1/2/3"}, "", "trelo-cli: --ets reads its addresses from the file: it takes no TEXT and no --step\n"},
+        {{"--output", "x", "1/2/3"}, "", "trelo-cli: --output requires --to\n"},
+        {{"--ets", csv, "--to", "3-level", "--output", directory + "/no/such/folder.csv"}, "",
+         "trelo-cli: cannot write " + directory + "/no/such/folder.csv: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        // "--ets -" without input: standard input comes from the file that --output names.
+        const bool fromFile = c.arguments[1] == "-" && c.input.empty();
+        std::vector<std::string> arguments = c.arguments;
+        if (fromFile) {
+            arguments.insert(arguments.begin(), {"-c", "exec \"$0\" \"$@\" <\"" + csv + "\"", TRELO_CLI_PATH});
+        }
+        const ProcessResult result = fromFile ? trelo::testing::RunProcess("/bin/sh", arguments, std::string())
+                                              : RunCli(c.arguments, c.input);
+        EXPECT_EQ(result.status, 2) << c.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(ReadWholeFile(csv), ReadFixture("one_one_2level.csv"));
+    EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"hard.csv", "in.csv"}));
+}
+
+TEST(EtsCli, AnOutputThatCannotBeWrittenIsLoud) {
+    ProcessSetup setup;
+    setup.outputTarget = OutputTarget::FullDevice;
+    const ProcessResult result =
+        trelo::testing::RunProcess(TRELO_CLI_PATH, {"--ets", FixturePath("export_2level.xml"), "--to", "3-level"}, setup);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "trelo-cli: cannot write standard output: No space left on device\n");
+}
+
+}  // namespace

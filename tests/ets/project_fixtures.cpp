@@ -1,0 +1,134 @@
+#include "tests/ets/project_fixtures.h"
+
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace trelo::testing {
+
+namespace {
+
+constexpr const char* kNamespace = "http://knx.org/xml/project/21";
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        throw std::runtime_error("failed: " + command);
+    }
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (const char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    if (!out.flush()) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+std::string MakeScratchDirectory() {
+    static int counter = 0;
+    const char* base = std::getenv("TMPDIR");
+    const std::filesystem::path path = std::filesystem::path(base != nullptr ? base : "/tmp") /
+                                       ("trelo-ets-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path.string();
+}
+
+std::string ZipOf(const ZipEntries& entries) {
+    const std::string path = MakeScratchDirectory() + "/archive.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (archive == nullptr) {
+        throw std::runtime_error("libzip cannot create " + path);
+    }
+    for (const auto& [name, bytes] : entries) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(archive);
+            throw std::runtime_error("libzip cannot add " + name);
+        }
+    }
+    if (zip_close(archive) != 0) {
+        zip_discard(archive);
+        throw std::runtime_error("libzip cannot write " + path);
+    }
+    return ReadWholeFile(path);
+}
+
+std::string ProjectInformationXml(const std::string& name, const std::string& style) {
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KNX xmlns=\"") + kNamespace +
+           "\" CreatedBy=\"ETS6\" ToolVersion=\"6.2.7302.0\">\r\n  <Project Id=\"P-0001\">\r\n"
+           "    <ProjectInformation Name=\"" +
+           name + "\" GroupAddressStyle=\"" + style + "\" ProjectTracingLevel=\"None\" />\r\n  </Project>\r\n</KNX>";
+}
+
+std::string InstallationXml(const std::string& groupRanges) {
+    return std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KNX xmlns=\"") + kNamespace +
+           "\" CreatedBy=\"ETS6\" ToolVersion=\"6.2.7302.0\">\r\n  <Project Id=\"P-0001\">\r\n"
+           "    <Installations>\r\n      <Installation Name=\"\" BCUKey=\"4294967295\">\r\n"
+           "        <Topology />\r\n        <GroupAddresses>\r\n          <GroupRanges>\r\n" +
+           groupRanges +
+           "          </GroupRanges>\r\n        </GroupAddresses>\r\n      </Installation>\r\n"
+           "    </Installations>\r\n  </Project>\r\n</KNX>";
+}
+
+namespace {
+
+std::string MasterXml() {
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KNX xmlns=\"") + kNamespace +
+           "\"><MasterData /></KNX>";
+}
+
+}  // namespace
+
+std::string PlainProject(const std::string& informationXml, const std::string& installationXml) {
+    return ZipOf({{"knx_master.xml", MasterXml()},
+                  {"P-0001.signature", "signature"},
+                  {"P-0001/project.xml", informationXml},
+                  {"P-0001/0.xml", installationXml}});
+}
+
+std::string ProtectedProject(const std::string& informationXml, const std::string& installationXml,
+                             Protection protection, const std::string& archivePassword) {
+    const std::string directory = MakeScratchDirectory();
+    WriteWholeFile(directory + "/project.xml", informationXml);
+    WriteWholeFile(directory + "/0.xml", installationXml);
+    const std::string inner = directory + "/P-0001.zip";
+    if (protection == Protection::Traditional) {
+        Run("cd " + Quoted(directory) + " && zip -q -P " + Quoted(archivePassword) + " P-0001.zip project.xml 0.xml");
+    } else {
+        const std::string level = protection == Protection::AesStored ? " -mx=0" : "";
+        Run("cd " + Quoted(directory) + " && 7z a -bd -bso0 -tzip -mem=AES256" + level + " -p" +
+            Quoted(archivePassword) + " P-0001.zip project.xml 0.xml");
+    }
+    return ZipOf(
+        {{"knx_master.xml", MasterXml()}, {"P-0001.signature", "signature"}, {"P-0001.zip", ReadWholeFile(inner)}});
+}
+
+}  // namespace trelo::testing

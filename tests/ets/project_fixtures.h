@@ -1,0 +1,37 @@
+// ETS projects made by the tests from XML text: plain ones written with
+// libzip, protected ones whose inner archive Debian's zip (traditional
+// encryption, as ETS 4 and 5) or 7z (WinZip AES, as ETS 6) encrypts.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trelo::testing {
+
+using ZipEntries = std::vector<std::pair<std::string, std::string>>;
+
+// A zip archive of the entries, deflated, in the given order.
+std::string ZipOf(const ZipEntries& entries);
+
+// project.xml of a project named `name` in `style` ("ThreeLevel", "TwoLevel", "Free").
+std::string ProjectInformationXml(const std::string& name, const std::string& style);
+// 0.xml with `groupRanges` as the content of its GroupRanges element.
+std::string InstallationXml(const std::string& groupRanges);
+
+// A .knxproj: P-0001/project.xml and P-0001/0.xml beside knx_master.xml.
+std::string PlainProject(const std::string& informationXml, const std::string& installationXml);
+
+enum class Protection { Traditional, Aes, AesStored };
+// A protected .knxproj: P-0001.zip holding project.xml and 0.xml encrypted
+// with `archivePassword` (for ETS 6 the derived one, which the caller gives).
+std::string ProtectedProject(const std::string& informationXml, const std::string& installationXml,
+                             Protection protection, const std::string& archivePassword);
+
+std::string ReadWholeFile(const std::string& path);
+void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// A fresh directory under the test's temporary directory.
+std::string MakeScratchDirectory();
+
+}  // namespace trelo::testing

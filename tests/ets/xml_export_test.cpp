@@ -1,0 +1,262 @@
+#include "ets/xml_export.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/ets/fixture_files.h"
+
+namespace trelo::ets {
+namespace {
+
+using testing::ReadFixture;
+
+std::string Converted(const std::string& text, AddressStyle target) {
+    auto result = ConvertXmlExport(text, target);
+    if (auto* errors = std::get_if<FileErrors>(&result)) {
+        ADD_FAILURE() << errors->front().what;
+        return {};
+    }
+    return std::get<ConvertedFile>(result).text;
+}
+
+TEST(XmlReading, FindsAddressesRangesAndLines) {
+    const auto result = ReadXmlExport(ReadFixture("export_3level.xml"));
+    ASSERT_TRUE(std::holds_alternative<GroupAddressFile>(result)) << std::get<FileErrors>(result).front().what;
+    const auto& file = std::get<GroupAddressFile>(result);
+    EXPECT_EQ(file.style, AddressStyle::ThreeLevel);
+    ASSERT_EQ(file.addresses.size(), 3u);
+    const GroupAddress& kitchen = file.addresses[0];
+    EXPECT_EQ(kitchen.address, "1/1/1");
+    EXPECT_EQ(kitchen.value, 2305);
+    EXPECT_EQ(kitchen.name, "Küche Decke");
+    EXPECT_EQ(kitchen.description, "Pendel & Spot");
+    EXPECT_EQ(kitchen.dpt, "DPST-1-1");
+    EXPECT_EQ(kitchen.ranges, (std::vector<std::string>{"Beleuchtung", "Erdgeschoss"}));
+    EXPECT_EQ(kitchen.line, 5u);
+    EXPECT_EQ(file.addresses[1].name, "Küche \"Status\"");
+    EXPECT_EQ(file.addresses[1].line, 7u);
+    const GroupAddress& allOff = file.addresses[2];
+    EXPECT_TRUE(allOff.central);
+    EXPECT_TRUE(allOff.unfiltered);
+    EXPECT_FALSE(kitchen.central);
+    EXPECT_EQ(allOff.dpt, "DPST-1-1,DPST-1-8");
+    EXPECT_EQ(allOff.line, 13u);
+
+    ASSERT_EQ(file.ranges.size(), 2u);
+    const GroupRange& lighting = file.ranges[0];
+    EXPECT_EQ(lighting.name, "Beleuchtung");
+    EXPECT_EQ(lighting.start, 2048);
+    EXPECT_EQ(lighting.end, 4095);
+    ASSERT_EQ(lighting.ranges.size(), 2u);
+    EXPECT_EQ(lighting.ranges[0].addresses, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(lighting.ranges[1].name, "Obergeschoss");
+    EXPECT_TRUE(lighting.ranges[1].addresses.empty());
+    EXPECT_EQ(file.ranges[1].ranges[0].addresses, (std::vector<std::size_t>{2}));
+}
+
+TEST(XmlReading, TellsEachStyleFromItsAddresses) {
+    const auto two = std::get<GroupAddressFile>(ReadXmlExport(ReadFixture("export_2level.xml")));
+    EXPECT_EQ(two.style, AddressStyle::TwoLevel);
+    EXPECT_EQ(two.addresses[2].value, 3072);
+    EXPECT_EQ(two.addresses[2].ranges, (std::vector<std::string>{"Licht"}));
+    const auto free = std::get<GroupAddressFile>(ReadXmlExport(ReadFixture("export_free.xml")));
+    EXPECT_EQ(free.style, AddressStyle::Free);
+    EXPECT_EQ(free.addresses[0].ranges, (std::vector<std::string>{"Aktoren", "Dimmer"}));
+    EXPECT_EQ(free.addresses[2].value, 65535);
+    EXPECT_TRUE(free.addresses[2].ranges.empty());
+}
+
+TEST(XmlConversion, ThreeLevelToTwoLevelTakesOutMiddleRangesOnly) {
+    const auto result = std::get<ConvertedFile>(ConvertXmlExport(ReadFixture("export_3level.xml"), AddressStyle::TwoLevel));
+    EXPECT_EQ(result.text,
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
+              "<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">\r\n"
+              "  <GroupRange Name=\"Beleuchtung\" RangeStart=\"2048\" RangeEnd=\"4095\">\r\n"
+              "      <GroupAddress Name=\"Küche Decke\" Address=\"1/257\" DPTs=\"DPST-1-1\" Description=\"Pendel &amp; Spot\" />\r\n"
+              "      <!-- Status kommt vom Aktor -->\r\n"
+              "      <GroupAddress Name='Küche \"Status\"' Address='1/258' DPTs=\"DPST-1-11\" />\r\n"
+              "  </GroupRange>\r\n"
+              "  <GroupRange Name=\"Zentral\" RangeStart=\"4096\" RangeEnd=\"6143\">\r\n"
+              "      <GroupAddress Name=\"Alles aus\" Address=\"2/2047\" Central=\"true\" Unfiltered=\"true\" DPTs=\"DPST-1-1,DPST-1-8\" />\r\n"
+              "  </GroupRange>\r\n"
+              "</GroupAddress-Export>\r\n");
+    ASSERT_EQ(result.dropped.size(), 3u);
+    EXPECT_EQ(result.dropped[0].line, 4u);
+    EXPECT_EQ(result.dropped[0].what, "middle group 1/1/- \"Erdgeschoss\" is not written: 2-level has no middle groups");
+    EXPECT_EQ(result.dropped[1].line, 9u);
+    EXPECT_EQ(result.dropped[2].line, 12u);
+}
+
+TEST(XmlConversion, AddsTheRangesTheTargetNeedsEmptyNamed) {
+    EXPECT_EQ(Converted(ReadFixture("export_2level.xml"), AddressStyle::ThreeLevel),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">\n"
+              "  <GroupRange Name=\"Licht\" RangeStart=\"2048\" RangeEnd=\"4095\">\n"
+              "    <GroupRange Name=\"\" RangeStart=\"2560\" RangeEnd=\"2815\">\n"
+              "    <GroupAddress Name=\"Flur\" Address=\"1/2/3\" DPTs=\"DPST-1-1\" />\n"
+              "    <GroupAddress Name=\"Flur Status\" Address=\"1/2/4\" />\n"
+              "    </GroupRange>\n"
+              "    <GroupRange Name=\"\" RangeStart=\"3072\" RangeEnd=\"3327\">\n"
+              "    <GroupAddress Name=\"Keller\" Address=\"1/4/0\" />\n"
+              "    </GroupRange>\n"
+              "  </GroupRange>\n"
+              "</GroupAddress-Export>\n");
+    // A free project's own ranges are arbitrary spans: they give way to the
+    // target's groups.
+    EXPECT_EQ(Converted(ReadFixture("export_free.xml"), AddressStyle::ThreeLevel),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+              "<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">\n"
+              "      <GroupRange Name=\"\" RangeStart=\"0\" RangeEnd=\"2047\">\n"
+              "      <GroupRange Name=\"\" RangeStart=\"0\" RangeEnd=\"255\">\n"
+              "      <GroupAddress Name=\"Dimmer 1\" Address=\"0/0/100\" />\n"
+              "    <GroupAddress Name=\"Schalter\" Address=\"0/0/2\" />\n"
+              "      </GroupRange>\n"
+              "      </GroupRange>\n"
+              "  <GroupRange Name=\"\" RangeStart=\"63488\" RangeEnd=\"65535\">\n"
+              "  <GroupRange Name=\"\" RangeStart=\"65280\" RangeEnd=\"65535\">\n"
+              "  <GroupAddress Name=\"Ganz oben\" Address=\"31/7/255\" />\n"
+              "  </GroupRange>\n"
+              "  </GroupRange>\n"
+              "</GroupAddress-Export>\n");
+}
+
+// The GroupAddress lines of a text, in order.
+std::vector<std::string> AddressLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        if (line.find("<GroupAddress ") != std::string::npos) {
+            lines.push_back(line);
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+TEST(XmlConversion, RoundTripsGiveBackTheSameAddressesAndStayReadable) {
+    const std::string input = ReadFixture("export_3level.xml");
+    for (const AddressStyle via : {AddressStyle::TwoLevel, AddressStyle::Free}) {
+        const std::string there = Converted(input, via);
+        EXPECT_EQ(std::get<GroupAddressFile>(ReadXmlExport(there)).style, via);
+        const std::string back = Converted(there, AddressStyle::ThreeLevel);
+        EXPECT_EQ(AddressLines(back), AddressLines(input));
+        const auto reread = std::get<GroupAddressFile>(ReadXmlExport(back));
+        EXPECT_EQ(reread.addresses.size(), 3u);
+        EXPECT_EQ(reread.addresses[2].ranges.size(), 2u);
+    }
+    EXPECT_EQ(Converted(input, AddressStyle::ThreeLevel), input);
+}
+
+TEST(XmlRefusal, NamesEachBadLine) {
+    const std::string head = "<?xml version=\"1.0\"?>\n<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">\n";
+    const std::string tail = "</GroupAddress-Export>\n";
+    struct Case {
+        std::string text;
+        std::optional<std::size_t> line;
+        std::string what;
+    };
+    const std::vector<Case> cases{
+        {head + "  <GroupAddress Name=\"a\" Address=\"1/2/x\" />\n" + tail, 3, "\"1/2/x\" is no group address"},
+        {head + "  <GroupAddress Name=\"a\" Address=\"1/8/1\" />\n" + tail, 3, "address 1/8/1 is out of range for 3-level"},
+        {head + "  <GroupAddress Name=\"a\" Address=\"65536\" />\n" + tail, 3, "address 65536 is out of range for free"},
+        {head + "  <GroupAddress Name=\"a\" />\n" + tail, 3, "group address \"a\" has no Address"},
+        {head + "  <GroupAddress Name=\"a\" Address=\"1/2/3\" />\n  <GroupAddress Name=\"b\" Address=\"1/2/3\" />\n" + tail,
+         4, "address 1/2/3 is used twice (first on line 3)"},
+        {head + "  <GroupAddress Name=\"a\" Address=\"1/2/3\" />\n  <GroupAddress Name=\"b\" Address=\"7\" />\n" + tail, 4,
+         "\"7\" is free, but this export is 3-level (line 3)"},
+        {head + "  <GroupRange Name=\"r\" RangeStart=\"x\" RangeEnd=\"5\" />\n" + tail, 3,
+         "group range \"r\" needs RangeStart and RangeEnd"},
+        {head + "  <GroupRange Name=\"r\" RangeStart=\"9\" RangeEnd=\"5\" />\n" + tail, 3,
+         "group range \"r\" needs RangeStart and RangeEnd"},
+        {head + "  <GroupAddress Name=\"a\" Address=\"1/2/3\">\n" + tail, 4, "not well-formed XML"},
+        {head + "  <GroupAddress Name=\"a\" Address=\"1/2/3\" Address=\"1/2/4\" />\n" + tail, 3,
+         "not well-formed XML: attribute Address given twice"},
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n <!ENTITY lol \"lol\">\n <!ENTITY lol2 \"&lol;&lol;&lol;&lol;\">\n]>\n"
+         "<GroupAddress-Export><GroupAddress Name=\"&lol2;\" Address=\"1\" /></GroupAddress-Export>\n",
+         2, "a document type declaration (DOCTYPE) is refused"},
+        {"<?xml version=\"1.0\"?>\n<Project><GroupAddress Address=\"1\" /></Project>\n", std::nullopt,
+         "not an ETS XML group-address export: its root element is <Project>"},
+    };
+    for (const Case& c : cases) {
+        const auto result = ReadXmlExport(c.text);
+        ASSERT_TRUE(std::holds_alternative<FileErrors>(result)) << c.text;
+        const auto& errors = std::get<FileErrors>(result);
+        ASSERT_EQ(errors.size(), 1u) << c.text;
+        EXPECT_EQ(errors[0].line, c.line) << c.text;
+        EXPECT_NE(errors[0].what.find(c.what), std::string::npos) << errors[0].what;
+        EXPECT_TRUE(std::holds_alternative<FileErrors>(ConvertXmlExport(c.text, AddressStyle::Free)));
+    }
+}
+
+// A project as ets-project reads it: plain numbers, ranges by span.
+GroupAddressFile Project(AddressStyle style) {
+    GroupAddressFile project;
+    project.style = style;
+    project.projectName = "Haus";
+    GroupAddress first;
+    first.address = "2305";
+    first.value = 2305;
+    first.name = "Küche <Decke> & \"Spot\"";
+    first.dpt = "DPST-1-1";
+    first.description = "Zeile 1\nZeile 2";
+    first.central = true;
+    GroupAddress second;
+    second.address = "6143";
+    second.value = 6143;
+    second.name = "Alles aus";
+    project.addresses = {first, second};
+    if (style == AddressStyle::ThreeLevel) {
+        GroupRange floor{"Erdgeschoss", 2304, 2559, {}, {0}};
+        GroupRange lighting{"Beleuchtung", 2048, 4095, {floor}, {}};
+        GroupRange all{"Alles", 6144 - 256, 6143, {}, {1}};
+        GroupRange central{"Zentral", 4096, 6143, {all}, {}};
+        project.ranges = {lighting, central};
+    }
+    return project;
+}
+
+TEST(XmlWriting, WritesAProjectAsAnExportThatReadsBackInEachStyle) {
+    const GroupAddressFile project = Project(AddressStyle::ThreeLevel);
+    EXPECT_EQ(WriteXmlExport(project, AddressStyle::ThreeLevel),
+              "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
+              "<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">\r\n"
+              "  <GroupRange Name=\"Beleuchtung\" RangeStart=\"2048\" RangeEnd=\"4095\">\r\n"
+              "    <GroupRange Name=\"Erdgeschoss\" RangeStart=\"2304\" RangeEnd=\"2559\">\r\n"
+              "      <GroupAddress Name=\"Küche &lt;Decke&gt; &amp; &quot;Spot&quot;\" Address=\"1/1/1\" "
+              "Central=\"true\" Description=\"Zeile 1&#10;Zeile 2\" DPTs=\"DPST-1-1\" />\r\n"
+              "    </GroupRange>\r\n"
+              "  </GroupRange>\r\n"
+              "  <GroupRange Name=\"Zentral\" RangeStart=\"4096\" RangeEnd=\"6143\">\r\n"
+              "    <GroupRange Name=\"Alles\" RangeStart=\"5888\" RangeEnd=\"6143\">\r\n"
+              "      <GroupAddress Name=\"Alles aus\" Address=\"2/7/255\" />\r\n"
+              "    </GroupRange>\r\n"
+              "  </GroupRange>\r\n"
+              "</GroupAddress-Export>\r\n");
+    for (const AddressStyle target : {AddressStyle::ThreeLevel, AddressStyle::TwoLevel, AddressStyle::Free}) {
+        for (const AddressStyle style : {AddressStyle::ThreeLevel, AddressStyle::Free}) {
+            const auto written = WriteXmlExportNamingDropped(Project(style), target);
+            const auto read = ReadXmlExport(written.text);
+            ASSERT_TRUE(std::holds_alternative<GroupAddressFile>(read)) << written.text;
+            const auto& file = std::get<GroupAddressFile>(read);
+            EXPECT_EQ(file.style, target);
+            ASSERT_EQ(file.addresses.size(), 2u);
+            EXPECT_EQ(file.addresses[0].value, 2305);
+            EXPECT_EQ(file.addresses[0].name, project.addresses[0].name);
+            EXPECT_EQ(file.addresses[0].description, project.addresses[0].description);
+            EXPECT_TRUE(file.addresses[0].central);
+            EXPECT_EQ(file.addresses[1].value, 6143);
+            const std::size_t levels = target == AddressStyle::ThreeLevel ? 2 : target == AddressStyle::TwoLevel ? 1 : 0;
+            EXPECT_EQ(file.addresses[0].ranges.size(), levels) << written.text;
+            for (const FileError& dropped : written.dropped) {
+                EXPECT_FALSE(dropped.line.has_value());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace trelo::ets
