@@ -1,6 +1,9 @@
 #include "cli/ets_files.h"
 
 #include <fcntl.h>
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,24 +73,47 @@ bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
 
 }  // namespace
 
-WholeFile ReadWholeFile(const std::string& path) {
-    WholeFile file;
+WholeFile::~WholeFile() {
+#ifndef _WIN32
+    if (mapped_ != nullptr) ::munmap(mapped_, mappedSize_);
+#endif
+}
+
+void ReadWholeFileInto(WholeFile& file, const std::string& path) {
     if (path == "-") {
-        if (const int error = ReadAllFrom(STDIN_FILENO, file.bytes, true); error != 0) {
+        if (const int error = ReadAllFrom(STDIN_FILENO, file.read_, true); error != 0) {
             file.error = Because("cannot read standard input", error);
         }
-        return file;
+        return;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_BINARY);
     if (fd < 0) {
         file.error = Because("cannot open " + path, errno);
-        return file;
+        return;
     }
-    if (const int error = ReadAllFrom(fd, file.bytes, false); error != 0) {
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+#ifndef _WIN32
+        // A regular file is mapped with its pages put in place at once: a
+        // large export is then neither copied nor faulted in page by page.
+        if (S_ISREG(status.st_mode)) {
+            void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (mapped != MAP_FAILED) {
+                file.mapped_ = mapped;
+                file.mappedSize_ = size;
+                file.mappedView_ = std::string_view(static_cast<const char*>(mapped), size);
+                ::close(fd);
+                return;
+            }
+        }
+#endif
+        file.read_.reserve(size + 1);
+    }
+    if (const int error = ReadAllFrom(fd, file.read_, false); error != 0) {
         file.error = Because("cannot read " + path, error);
     }
     ::close(fd);
-    return file;
 }
 
 bool IsSameFile(const std::string& input, const std::string& output) {

@@ -7,13 +7,30 @@
 
 namespace trelo::cli {
 
-struct WholeFile {
-    std::string bytes;
+// A file read whole: mapped into memory where the system can (a regular file
+// on Linux, read with its pages already in place), else read into a string.
+class WholeFile {
+public:
+    WholeFile() = default;
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+    ~WholeFile();
+
+    [[nodiscard]] std::string_view bytes() const noexcept {
+        return mapped_ != nullptr ? mappedView_ : std::string_view(read_);
+    }
     std::string error;  // why it could not be read; empty when it was
+
+private:
+    std::string read_;
+    void* mapped_ = nullptr;
+    std::string_view mappedView_;
+    std::size_t mappedSize_ = 0;
+    friend void ReadWholeFileInto(WholeFile& file, const std::string& path);
 };
 
-// The whole of `path`, or of standard input for "-".
-[[nodiscard]] WholeFile ReadWholeFile(const std::string& path);
+// Reads the whole of `path`, or of standard input for "-", into `file`.
+void ReadWholeFileInto(WholeFile& file, const std::string& path);
 
 // True when `output` is the file `input` names ("-": standard input), by
 // device and file number, so that another name for it (a link, "./", a

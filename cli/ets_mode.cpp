@@ -212,7 +212,8 @@ int RunEtsMode(const Options& options) {
         Tell("trelo-cli: --ets - and --password-file - cannot both read standard input\n");
         return 2;
     }
-    const WholeFile input = ReadWholeFile(path);
+    WholeFile input;
+    ReadWholeFileInto(input, path);
     if (!input.error.empty()) {
         Tell("trelo-cli: " + ForTerminal(input.error) + "\n");
         return 2;
@@ -220,9 +221,9 @@ int RunEtsMode(const Options& options) {
     const std::optional<AddressStyle> target =
         options.toStyle ? ets::StyleNamed(*options.toStyle) : std::optional<AddressStyle>{};
 
-    switch (KindOf(input.bytes)) {
+    switch (KindOf(input.bytes())) {
         case FileKind::Project: {
-            auto project = ReadProjectFile(input.bytes, ForTerminal(name), options.passwordFile);
+            auto project = ReadProjectFile(input.bytes(), ForTerminal(name), options.passwordFile);
             if (const auto* refusal = std::get_if<ProjectRefusal>(&project)) {
                 Tell(ForTerminal(refusal->message) + "\n");
                 return 2;
@@ -235,14 +236,14 @@ int RunEtsMode(const Options& options) {
         }
         case FileKind::Xml:
         case FileKind::Csv: {
-            const bool xml = KindOf(input.bytes) == FileKind::Xml;
+            const bool xml = KindOf(input.bytes()) == FileKind::Xml;
             if (!target) {
-                const ets::ReadResult read = xml ? ets::ReadXmlExport(input.bytes) : ets::ReadCsvExport(input.bytes);
+                const ets::ReadResult read = xml ? ets::ReadXmlExport(input.bytes()) : ets::ReadCsvExport(input.bytes());
                 if (const auto* errors = std::get_if<ets::FileErrors>(&read)) return Refuse(name, *errors);
                 return List(std::get<ets::GroupAddressFile>(read), options.json);
             }
             const ets::ConvertResult converted =
-                xml ? ets::ConvertXmlExport(input.bytes, *target) : ets::ConvertCsvExport(input.bytes, *target);
+                xml ? ets::ConvertXmlExport(input.bytes(), *target) : ets::ConvertCsvExport(input.bytes(), *target);
             if (const auto* errors = std::get_if<ets::FileErrors>(&converted)) return Refuse(name, *errors);
             const auto& file = std::get<ets::ConvertedFile>(converted);
             NameDropped(name, file.dropped);

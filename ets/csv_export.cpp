@@ -13,6 +13,7 @@
 #include "conversion/numbers.h"
 #include "ets/address_text.h"
 #include "ets/group_levels.h"
+#include "ets/prefault.h"
 #include "ets/text_encoding.h"
 
 namespace trelo::ets {
@@ -84,40 +85,59 @@ struct Dialect {
     char separator = ',';
     bool quoted = true;
     std::string_view lineEnd = "\r\n";
-    bool utf8 = true;
+    // Whether the file is UTF-8, found out when a text is first decoded: a
+    // conversion that decodes nothing need not look at every byte.
+    std::string_view text;
+    mutable std::optional<bool> utf8;
+
+    [[nodiscard]] bool IsUtf8() const {
+        if (!utf8) {
+            utf8 = IsValidUtf8(text);
+        }
+        return *utf8;
+    }
     Layout layout = Layout::OneOne;
     std::size_t fieldCount = 0;
 };
 
-// The fields of the first line with `separator` between them, and where the
-// first separator stands. As in the tokenizer, a quote opens a quoted field
-// only at the start of a field; within one, two quotes stand for one.
-struct FirstLineSplit {
+// The fields of the line at `start` with `separator` between them, where the
+// first separator stands and where the next line starts. As in the
+// tokenizer, a quote opens a quoted field only at the start of a field;
+// within one, two quotes stand for one.
+struct LineSplit {
+    bool clean = true;  // no text after a closing quote, no quote left open
     std::size_t fields = 1;
     std::size_t firstSeparator = std::string_view::npos;
+    std::size_t next = std::string_view::npos;
 };
 
-FirstLineSplit SplitFirstLine(std::string_view text, std::size_t start, char separator) {
-    FirstLineSplit split;
+LineSplit SplitLine(std::string_view text, std::size_t start, char separator) {
+    LineSplit split;
     bool fieldStart = true;
     for (std::size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
         if (fieldStart && c == '"') {
-            for (++i; i < text.size(); ++i) {
+            bool closed = false;
+            for (++i; i < text.size() && !closed; ++i) {
                 if (text[i] == '"') {
                     if (i + 1 < text.size() && text[i + 1] == '"') {
                         ++i;
                         continue;
                     }
-                    break;
+                    closed = true;
                 }
             }
+            --i;
+            const std::string_view after = text.substr(std::min(i + 1, text.size()));
+            split.clean = split.clean && closed &&
+                          (after.empty() || after[0] == separator || after[0] == '\n' || after.starts_with("\r\n"));
             fieldStart = false;
         } else if (c == separator) {
             ++split.fields;
             split.firstSeparator = std::min(split.firstSeparator, i);
             fieldStart = true;
         } else if (c == '\n') {
+            split.next = i + 1;
             break;
         } else {
             fieldStart = false;
@@ -136,23 +156,41 @@ std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
     }
 }
 
-// Of tab, ";" and ",", the one that splits the first line into the fields of
-// a layout; when two do, or none, the one that comes first. A name may hold
-// another of them unquoted, so coming first alone does not decide.
+// Of tab, ";" and ",", the one that reads the first line cleanly, splits it
+// into the fields of a layout and the lines after it (a few are enough) into
+// as many; when two do alike, the one that comes first on the first line. A name may hold another
+// of them unquoted, so coming first alone does not decide, nor does the first
+// line alone, which converting may take out.
 std::optional<char> FindSeparator(std::string_view text, std::size_t start) {
+    constexpr std::size_t kLinesLooked = 8;
+    // Empty lines before the first record, which the tokenizer skips too.
+    while (start < text.size() && (text[start] == '\n' || text.substr(start, 2) == "\r\n")) {
+        start += text[start] == '\n' ? 1 : 2;
+    }
     std::optional<char> found;
-    bool foundFits = false;
+    std::size_t foundScore = 0;
     std::size_t foundAt = std::string_view::npos;
     for (const char separator : {'\t', ';', ','}) {
-        const FirstLineSplit split = SplitFirstLine(text, start, separator);
-        if (split.firstSeparator == std::string_view::npos) {
+        const LineSplit first = SplitLine(text, start, separator);
+        if (first.firstSeparator == std::string_view::npos) {
             continue;
         }
-        const bool fits = LayoutOfFieldCount(split.fields).has_value();
-        if (!found || (fits && !foundFits) || (fits == foundFits && split.firstSeparator < foundAt)) {
+        // A line that reads cleanly with a separator weighs more than any
+        // number of lines that agree with it.
+        std::size_t score = first.clean ? kLinesLooked + 1 : 0;
+        if (LayoutOfFieldCount(first.fields)) {
+            score += 1;
+            std::size_t next = first.next;
+            for (std::size_t line = 1; line < kLinesLooked && next < text.size(); ++line) {
+                const LineSplit split = SplitLine(text, next, separator);
+                score += split.fields == first.fields ? 1 : 0;
+                next = split.next;
+            }
+        }
+        if (!found || score > foundScore || (score == foundScore && first.firstSeparator < foundAt)) {
             found = separator;
-            foundFits = fits;
-            foundAt = split.firstSeparator;
+            foundScore = score;
+            foundAt = first.firstSeparator;
         }
     }
     return found;
@@ -239,14 +277,11 @@ private:
         ++pos_;
         bool unescaping = false;
         for (;;) {
-            const auto* quote = static_cast<const char*>(std::memchr(text_.data() + pos_, '"', text_.size() - pos_));
-            if (quote == nullptr) {
+            const std::size_t quote = FindQuoteCountingLines(pos_);
+            if (quote == std::string_view::npos) {
                 return false;
             }
-            const std::string_view piece = text_.substr(pos_, static_cast<std::size_t>(quote - text_.data()) - pos_);
-            if (std::memchr(piece.data(), '\n', piece.size()) != nullptr) {
-                line_ += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
-            }
+            const std::string_view piece = text_.substr(pos_, quote - pos_);
             pos_ += piece.size() + 1;
             const bool escaped = pos_ < text_.size() && text_[pos_] == '"';
             if (!escaped && !unescaping) {
@@ -266,6 +301,36 @@ private:
             value = scratch;
             return true;
         }
+    }
+
+    // The next quote from `from`, counting the line feeds before it. Fields
+    // are short, so eight bytes are looked at a time in a register rather
+    // than through a library call per field.
+    std::size_t FindQuoteCountingLines(std::size_t from) noexcept {
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        const auto holds = [](std::uint64_t word, char c) {
+            const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+            return ((x - kOnes) & ~x & kHighs) != 0;
+        };
+        std::size_t i = from;
+        while (text_.size() - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text_.data() + i, 8);
+            if (holds(word, '"') || holds(word, '\n')) {
+                break;
+            }
+            i += 8;
+        }
+        for (; i < text_.size(); ++i) {
+            if (text_[i] == '"') {
+                return i;
+            }
+            if (text_[i] == '\n') {
+                ++line_;
+            }
+        }
+        return std::string_view::npos;
     }
 
     void SkipLine() {
@@ -345,12 +410,59 @@ std::string OutOfRange(std::string_view text, AddressStyle style) {
     return what + " (0 to 65535)";
 }
 
-std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, FileErrors& errors) {
-    Row row;
+// The everyday row in one loop: an address of one to three parts of one to
+// five digits, within its style's range. Anything else, group rows and faults
+// included, is left to the general reading. The parts stay in registers and
+// the row is filled in place: this runs once per row of a large export.
+bool ReadPlainAddress(std::string_view text, Row& row) noexcept {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    std::uint32_t current = 0;
+    std::size_t slashes = 0;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 5) return false;
+            current = current * 10 + static_cast<std::uint32_t>(c - '0');
+        } else if (c == '/' && digits != 0 && slashes < 2) {
+            (slashes == 0 ? first : second) = current;
+            current = 0;
+            ++slashes;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    std::uint32_t value = 0;
+    if (slashes == 0) {
+        if (current > 65535) return false;
+        value = current;
+        row.style = AddressStyle::Free;
+    } else if (slashes == 1) {
+        if (first > 31 || current > 2047) return false;
+        value = first * 2048 + current;
+        row.style = AddressStyle::TwoLevel;
+    } else {
+        if (first > 31 || second > 7 || current > 255) return false;
+        value = first * 2048 + second * 256 + current;
+        row.style = AddressStyle::ThreeLevel;
+    }
+    row.kind = RowKind::Address;
+    row.value = static_cast<std::uint16_t>(value);
+    row.address = text;
+    return true;
+}
+
+bool ClassifyAddressText(std::string_view text, std::size_t line, FileErrors& errors, Row& row) {
+    if (ReadPlainAddress(text, row)) {
+        return true;
+    }
+    row = Row{};
     row.address = text;
     const auto refuse = [&](std::string what) {
         errors.push_back({line, std::move(what)});
-        return std::nullopt;
+        return false;
     };
     if (text.ends_with("/-/-")) {
         const auto main = ReadGroupPart(text.substr(0, text.size() - 4), 31);
@@ -360,7 +472,7 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
         row.kind = RowKind::MainGroup;
         row.value = static_cast<std::uint16_t>(*main << 11);
         row.style = AddressStyle::ThreeLevel;
-        return row;
+        return true;
     }
     if (text.ends_with("/-")) {
         const std::string_view groups = text.substr(0, text.size() - 2);
@@ -373,7 +485,7 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
             row.kind = RowKind::MainGroup;
             row.value = static_cast<std::uint16_t>(*main << 11);
             row.style = AddressStyle::TwoLevel;
-            return row;
+            return true;
         }
         const auto main = ReadGroupPart(groups.substr(0, slash), 31);
         const auto middle = ReadGroupPart(groups.substr(slash + 1), 7);
@@ -383,7 +495,7 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
         row.kind = RowKind::MiddleGroup;
         row.value = static_cast<std::uint16_t>((*main << 11) | (*middle << 8));
         row.style = AddressStyle::ThreeLevel;
-        return row;
+        return true;
     }
     const auto style = StyleOfText(text);
     if (!style) {
@@ -396,12 +508,12 @@ std::optional<Row> ClassifyAddressText(std::string_view text, std::size_t line, 
     }
     row.value = *read.value;
     row.style = style;
-    return row;
+    return true;
 }
 
 // 3/3: main, middle and sub in three fields, empty for the levels a row lacks.
-std::optional<Row> ClassifySplitAddress(const std::array<std::string_view, 3>& parts, std::size_t line,
-                                        FileErrors& errors, std::string& text) {
+bool ClassifySplitAddress(const std::array<std::string_view, 3>& parts, std::size_t line, FileErrors& errors,
+                          std::string& text, Row& row) {
     const bool main = !parts[0].empty();
     const bool middle = !parts[1].empty();
     const bool sub = !parts[2].empty();
@@ -409,10 +521,11 @@ std::optional<Row> ClassifySplitAddress(const std::array<std::string_view, 3>& p
         const auto number = ReadGroupPart(parts[0], 31);
         if (!number) {
             errors.push_back({line, "\"" + std::string(parts[0]) + "\" is no main group"});
-            return std::nullopt;
+            return false;
         }
         // A main group row looks the same in 3-level and 2-level.
-        return Row{0, RowKind::MainGroup, static_cast<std::uint16_t>(*number << 11), std::nullopt, parts[0]};
+        row = Row{0, RowKind::MainGroup, static_cast<std::uint16_t>(*number << 11), std::nullopt, parts[0]};
+        return true;
     }
     if (main && middle && sub) {
         text = std::string(parts[0]) + "/" + std::string(parts[1]) + "/" + std::string(parts[2]);
@@ -424,9 +537,9 @@ std::optional<Row> ClassifySplitAddress(const std::array<std::string_view, 3>& p
         text = std::string(parts[2]);
     } else {
         errors.push_back({line, "no group address in fields 4 to 6"});
-        return std::nullopt;
+        return false;
     }
-    return ClassifyAddressText(text, line, errors);
+    return ClassifyAddressText(text, line, errors, row);
 }
 
 bool IsTrue(std::string_view cell) {
@@ -434,7 +547,7 @@ bool IsTrue(std::string_view cell) {
 }
 
 std::string Decoded(const Dialect& dialect, std::string_view value) {
-    return dialect.utf8 ? std::string(value) : Windows1252ToUtf8(value);
+    return dialect.IsUtf8() ? std::string(value) : Windows1252ToUtf8(value);
 }
 
 // Group rows name their group in the column of their level; 1/1 has one.
@@ -458,7 +571,7 @@ public:
         if (text_.starts_with(kUtf8ByteOrderMark)) {
             dialect_.bodyStart = kUtf8ByteOrderMark.size();
         }
-        dialect_.utf8 = IsValidUtf8(text_);
+        dialect_.text = text_;
         const auto separator = FindSeparator(text_, dialect_.bodyStart);
         if (!separator) {
             return NotExport("its first line has no tab, \";\" or \",\" between fields");
@@ -523,23 +636,22 @@ private:
                                                 std::to_string(dialect_.fieldCount)});
             return;
         }
-        std::optional<Row> row;
-        if (columns_->addressCount == 3) {
-            row = ClassifySplitAddress({record.cells[3].value, record.cells[4].value, record.cells[5].value},
-                                       record.line, errors_, joined_);
-        } else {
-            row = ClassifyAddressText(record.cells[columns_->address[0]].value, record.line, errors_);
-        }
-        if (!row) {
+        Row row;
+        const bool read =
+            columns_->addressCount == 3
+                ? ClassifySplitAddress({record.cells[3].value, record.cells[4].value, record.cells[5].value},
+                                       record.line, errors_, joined_, row)
+                : ClassifyAddressText(record.cells[columns_->address[0]].value, record.line, errors_, row);
+        if (!read) {
             return;
         }
-        if (row->style) {
+        if (row.style) {
             if (!style_) {
-                style_ = row->style;
+                style_ = row.style;
                 styleLine_ = record.line;
-            } else if (*row->style != *style_) {
-                errors_.push_back({record.line, "\"" + std::string(row->address) + "\" is " +
-                                                    std::string(StyleName(*row->style)) + ", but this export is " +
+            } else if (*row.style != *style_) {
+                errors_.push_back({record.line, "\"" + std::string(row.address) + "\" is " +
+                                                    std::string(StyleName(*row.style)) + ", but this export is " +
                                                     std::string(StyleName(*style_)) + " (line " +
                                                     std::to_string(styleLine_) + ")"});
                 return;
@@ -547,17 +659,17 @@ private:
         } else if (unstyledGroupLine_ == 0) {
             unstyledGroupLine_ = record.line;
         }
-        if (row->kind == RowKind::Address) {
-            std::uint32_t& first = firstLine_[row->value];
+        if (row.kind == RowKind::Address) {
+            std::uint32_t& first = firstLine_[row.value];
             if (first != 0) {
-                errors_.push_back({record.line, "address " + std::string(row->address) +
+                errors_.push_back({record.line, "address " + std::string(row.address) +
                                                     " is used twice (first on line " + std::to_string(first) + ")"});
                 return;
             }
             first = static_cast<std::uint32_t>(record.line);
         }
         if (errors_.empty()) {
-            visit(*row, record);
+            visit(row, record);
         }
     }
 
@@ -626,7 +738,10 @@ void AppendField(std::string& out, bool quoted, std::string_view value) {
 class CsvWriter {
 public:
     CsvWriter(std::string_view text, AddressStyle target) : text_(text), target_(target) {
+        // Room for what 3-level adds to a free file: each address grows by a
+        // few bytes, and an empty group row comes every 256 addresses.
         out_.reserve(text.size() + text.size() / 4);
+        PrefaultCapacity(out_);
     }
 
     // The style of the file is known once a row says it; the rows before

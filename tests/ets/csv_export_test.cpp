@@ -109,6 +109,9 @@ TEST(CsvReading, RecognisesTheLayoutByItsFieldCountWithoutHeader) {
         // The separator that gives a layout's fields wins over one that only comes first.
         {"K\xC3\xBC" "che; Decke,1/2/3,,,,\n", "1/2/3", "K\xC3\xBC" "che; Decke"},
         {"E\tF;1/2/3;;;;\n", "1/2/3", "E\tF"},
+        // Empty lines before the first record, as a conversion that left out
+        // the first rows may leave them.
+        {"\r\n\n\"H\",\"1/2/3\",\"\",\"\",\"\",\"\"\n", "1/2/3", "H"},
         // A last line without line end whose last field is empty.
         {"\"G\";\"1/2/3\";\"\";\"\";\"\";", "1/2/3", "G"},
     };
