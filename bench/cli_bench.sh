@@ -16,8 +16,12 @@ CLI=$(realpath "$BUILD/cli/trelo-cli")
 INPUT=$(mktemp --suffix=.txt)
 LONG_LINE=$(mktemp --suffix=.txt)
 trap 'rm -f "$INPUT" "$LONG_LINE"' EXIT
-# Every address of the range in turn, round and round: the same file each run.
-awk 'BEGIN { for (i = 0; i < 1000000; i++) { v = i % 32768; printf "%d/%d/%d\n", int(v / 2048), int((v % 2048) / 256), v % 256 } }' >"$INPUT"
+# Random valid addresses from a fixed seed, the same file on every machine:
+# the Park-Miller generator, whose products stay exact in awk's doubles (mawk
+# and gawk alike), rather than awk's rand(), which differs between them.
+# Addresses in turn would let the branch predictor learn the digits.
+awk 'BEGIN { x = 20261214; for (i = 0; i < 1000000; i++) { x = (x * 48271) % 2147483647; v = x % 32768
+             printf "%d/%d/%d\n", int(v / 2048), int((v % 2048) / 256), v % 256 } }' >"$INPUT"
 
 peak_kib() {
     { /usr/bin/time -v "$@" >/dev/null; } 2>&1 | awk -F': ' '/Maximum resident set size/ {print $2}'

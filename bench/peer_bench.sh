@@ -25,7 +25,14 @@ export NODE_PATH="$SCRATCH/node_modules"
 PEER=(node "$ROOT/bench/peer/knx_address_job.js")
 
 INPUT="$SCRATCH/addresses.txt"
-awk 'BEGIN { for (i = 0; i < 1000000; i++) { v = i % 32768; printf "%d/%d/%d\n", int(v / 2048), int((v % 2048) / 256), v % 256 } }' >"$INPUT"
+# Random valid addresses from a fixed seed, the same file on every machine:
+# the Park-Miller generator, whose products stay exact in awk's doubles (mawk
+# and gawk alike), rather than awk's rand(), which differs between them.
+# Addresses in turn would let the branch predictor learn the digits.
+awk 'BEGIN { x = 20261214; for (i = 0; i < 1000000; i++) { x = (x * 48271) % 2147483647; v = x % 32768
+             printf "%d/%d/%d\n", int(v / 2048), int((v % 2048) / 256), v % 256 } }' >"$INPUT"
+echo "8747ae286acb9a993ae1992977620ef6  $INPUT" | md5sum --check --quiet ||
+    { echo "peer_bench: this awk made another input than the one the budget was measured on" >&2; exit 1; }
 
 # Both must do the same job: the first three columns agree line by line.
 cmp <("$CLI" <"$INPUT" | cut -f1-3) <("${PEER[@]}" <"$INPUT" | cut -f1-3) ||

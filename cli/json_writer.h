@@ -63,6 +63,20 @@ public:
         afterValue_ = true;
     }
 
+    // A string that `write(out)` writes to `out` and that is known to need
+    // no escaping, at most `bound` (at most OutputBuffer::kMaxRoom) bytes;
+    // `write` returns the end of what it wrote.
+    template <class Write>
+    void PlainString(std::size_t bound, Write&& write) {
+        char* out = out_.Room(bound + 3);
+        if (afterValue_) *out++ = ',';
+        *out++ = '"';
+        out = write(out);
+        *out++ = '"';
+        out_.Commit(out);
+        afterValue_ = true;
+    }
+
     void Number(std::int64_t value);
     void Bool(bool value) { Word(value ? "true" : "false"); }
     void Null() { Word("null"); }

@@ -79,12 +79,6 @@ char* WriteCodePointEscape(char* out, char32_t codePoint) noexcept {
     return out;
 }
 
-char* CopyPieces(char* out, const ComposedText& text) noexcept {
-    out = CopySmall(out, text.first);
-    out = CopySmall(out, text.made.view());
-    return CopySmall(out, text.last);
-}
-
 std::string_view NotationName(NotationKind kind) noexcept {
     switch (kind) {
         case nkHex: return "hex";
@@ -175,10 +169,14 @@ void RecordPrinter::PrintTableLine(const Record& record) {
         // A plain address and the texts made from it hold nothing to escape
         // and are short: the whole line in one go.
         char* out = out_.Room(kFields.size() * (DisplayTextBound(record.input) + 1));
-        for (const auto& [key, field] : kFields) {
-            out = CopyPieces(out, DisplayText(field, record.input, record.evaluation));
-            *out++ = field == DisplayField::Message ? '\n' : '\t';
-        }
+        out = WritePlainDisplayText(out, DisplayField::Hex, record.input, record.evaluation);
+        *out++ = '\t';
+        out = WritePlainDisplayText(out, DisplayField::TwoLevel, record.input, record.evaluation);
+        *out++ = '\t';
+        out = WritePlainDisplayText(out, DisplayField::ThreeLevel, record.input, record.evaluation);
+        *out++ = '\t';
+        out = WritePlainDisplayText(out, DisplayField::Message, record.input, record.evaluation);
+        *out++ = '\n';
         out_.Commit(out);
         return;
     }
@@ -192,21 +190,23 @@ void RecordPrinter::PrintTableLine(const Record& record) {
 void RecordPrinter::PrintJsonObject(const Record& record) {
     const bool plain = record.evaluation.plainText;
     JsonWriter json(out_);
-    const auto text = [&json, plain](const ComposedText& value) {
-        const std::initializer_list<std::string_view> pieces{value.first, value.made.view(), value.last};
-        plain ? json.PlainString(pieces) : json.String(pieces);
-    };
     json.BeginObject();
     json.Key("input");
-    text(ComposedText{record.input});
+    plain ? json.PlainString({record.input}) : json.String(record.input);
     json.Key("notation");
     json.PlainString({NotationName(record.evaluation.notation)});
     json.Key("outcome");
     json.PlainString({OutcomeName(record.outcome)});
     for (const auto& [key, field] : kFields) {
         json.Key(key);
-        if (ShowsFields(record.outcome)) {
-            text(DisplayText(field, record.input, record.evaluation));
+        if (plain) {
+            // Without a scan, as in the table.
+            json.PlainString(DisplayTextBound(record.input), [&record, field = field](char* out) {
+                return WritePlainDisplayText(out, field, record.input, record.evaluation);
+            });
+        } else if (ShowsFields(record.outcome)) {
+            const ComposedText text = DisplayText(field, record.input, record.evaluation);
+            json.String({text.first, text.made.view(), text.last});
         } else if (field == DisplayField::Message && record.outcome == Outcome::NotUtf8) {
             json.String(NotUtf8Note(record));
         } else {

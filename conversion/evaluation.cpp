@@ -41,6 +41,63 @@ std::optional<DisplayTexts> Produce(std::string_view text, const Evaluation& eva
     return TextsOf(text, evaluation);
 }
 
+// The weights of the main and middle groups in an address value.
+constexpr std::int32_t kMainWeight = 2048;
+constexpr std::int32_t kMiddleWeight = 256;
+
+// The writers of WritePlainDisplayText: the digits go straight to their
+// place, one byte each. A text made first and then copied would be read back
+// while its bytes are still on their way to memory, which stalls the copy.
+
+char* CopyText(char* out, std::string_view text) noexcept {
+    for (const char c : text) *out++ = c;
+    return out;
+}
+
+// The shortest decimal form, "-" before a negative value.
+char* WriteDecimal(char* out, std::int32_t value) noexcept {
+    auto magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0U - magnitude;
+    }
+    std::size_t digits = 1;
+    for (std::uint32_t power = 10; digits < 10 && magnitude >= power; power *= 10) ++digits;
+    char* const end = out + digits;
+    for (char* place = end; place != out; magnitude /= 10) *--place = static_cast<char>('0' + magnitude % 10);
+    return end;
+}
+
+// The 32-bit pattern as upper-case hex digits, at least four of them.
+char* WriteHex(char* out, std::int32_t value) noexcept {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    const auto pattern = static_cast<std::uint32_t>(value);
+    std::size_t length = 4;
+    while (length < 8 && (pattern >> (4 * length)) != 0) ++length;
+    for (std::size_t place = length; place-- > 0;) *out++ = kDigits[(pattern >> (4 * place)) & 0xF];
+    return out;
+}
+
+char* WriteZeros(char* out, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i) *out++ = '0';
+    return out;
+}
+
+// "main/sub" of a value, split by division truncated toward zero.
+char* WriteTwoLevel(char* out, std::int32_t value) noexcept {
+    out = WriteDecimal(out, value / kMainWeight);
+    *out++ = '/';
+    return WriteDecimal(out, value % kMainWeight);
+}
+
+// "/middle/sub" of the part below the main group.
+char* WriteMiddleAndSub(char* out, std::int32_t belowMain) noexcept {
+    *out++ = '/';
+    out = WriteDecimal(out, belowMain / kMiddleWeight);
+    *out++ = '/';
+    return WriteDecimal(out, belowMain % kMiddleWeight);
+}
+
 }  // namespace
 
 Evaluation Evaluate(std::string_view text) noexcept {
@@ -90,6 +147,36 @@ std::size_t DisplayTextBound(std::string_view text) noexcept {
 std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view text,
                              const Evaluation& evaluation) noexcept {
     return static_cast<std::size_t>(DisplayText(field, text, evaluation).CopyTo(out) - out);
+}
+
+// Flattened: the writers above inlined here, one call per field in all.
+[[gnu::flatten]] char* WritePlainDisplayText(char* out, DisplayField field, std::string_view text,
+                                             const Evaluation& evaluation) noexcept {
+    if (field == DisplayField::Message) return CopyText(out, text);
+    const std::int32_t value = evaluation.value;
+    switch (evaluation.notation) {
+        case nkThreeLevel:
+            switch (field) {
+                case DisplayField::Hex: return WriteHex(out, value);
+                case DisplayField::TwoLevel: return WriteTwoLevel(out, value);
+                default: return CopyText(out, text);
+            }
+        case nkTwoLevel:
+            switch (field) {
+                case DisplayField::Hex: return WriteHex(out, value);
+                case DisplayField::TwoLevel: return CopyText(out, text);
+                default: return WriteMiddleAndSub(CopyText(out, evaluation.mainText), evaluation.sub);
+            }
+        case nkHex:
+            // A plain hex text is at most four hex digits, at most 7FFF.
+            switch (field) {
+                case DisplayField::Hex: return CopyText(WriteZeros(out, std::min<std::size_t>(3, 4 - text.size())), text);
+                case DisplayField::TwoLevel: return WriteTwoLevel(out, value);
+                default: return WriteMiddleAndSub(WriteDecimal(out, value / kMainWeight), value % kMainWeight);
+            }
+        case nkInvalid: break;
+    }
+    return out;
 }
 
 std::optional<DisplayTexts> ShowThreeLevel(std::string_view text) { return Produce(text, WithOutcome(ReadThreeLevel(text))); }

@@ -63,6 +63,14 @@ void AppendDisplayText(std::string& out, DisplayField field, std::string_view te
 std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view text,
                              const Evaluation& evaluation) noexcept;
 
+// Writes DisplayText of a text that the fast path read (evaluation.plainText)
+// straight to `out`, which has room for DisplayTextBound(text) characters, and
+// returns the end: the same texts without composing them first, for
+// trelo-cli's millions of records. Proven equal to DisplayText on every valid
+// address in each notation and on the texts at the border of the fast path
+// (tests/conversion/evaluation_test.cpp); paid for by bench/peer_bench.sh.
+char* WritePlainDisplayText(char* out, DisplayField field, std::string_view text, const Evaluation& evaluation) noexcept;
+
 // The producers, one for each notation, each for a text of its notation.
 // Each yields nothing when a part of the text cannot be read.
 [[nodiscard]] std::optional<DisplayTexts> ShowThreeLevel(std::string_view text);

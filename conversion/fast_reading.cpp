@@ -35,20 +35,25 @@ std::optional<AddressReading> ReadPlainParts(std::string_view text) noexcept {
     std::size_t slashes = 0;
     std::size_t firstSlash = 0;
     std::size_t digits = 0;
+    // The part being read stays in a register: kept in `parts` at once, each
+    // digit would wait for the store of the one before.
+    std::int32_t part = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '/') {
             if (digits == 0 || slashes == 2) return std::nullopt;
             if (slashes == 0) firstSlash = i;
-            ++slashes;
+            parts[slashes++] = part;
+            part = 0;
             digits = 0;
             continue;
         }
         const auto digit = static_cast<unsigned char>(c - '0');
         if (digit > 9 || ++digits > kMaxPlainDigits) return std::nullopt;
-        parts[slashes] = parts[slashes] * 10 + digit;
+        part = part * 10 + digit;
     }
     if (digits == 0) return std::nullopt;
+    parts[slashes] = part;
     if (slashes == 2) {
         return AddressReading{nkThreeLevel, true, ThreeLevelAddressValue(parts[0], parts[1], parts[2])};
     }

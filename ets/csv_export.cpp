@@ -201,89 +201,99 @@ public:
     Tokenizer(std::string_view text, std::size_t start, char separator)
         : text_(text), pos_(start), separator_(separator) {}
 
-    // Reads the next record, skipping empty lines; false at the end.
+    // Reads the next record, skipping empty lines; false at the end. The
+    // position and line live in locals while a record is read, so that the
+    // stores into `record` do not make the compiler reload them.
     bool Next(Record& record, FileErrors& errors) {
-        while (pos_ < text_.size() && (text_[pos_] == '\n' || text_.substr(pos_, 2) == "\r\n")) {
-            pos_ += text_[pos_] == '\n' ? 1 : 2;
-            ++line_;
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t pos = pos_;
+        std::size_t line = line_;
+        const auto isLineEnd = [&](std::size_t at) {
+            return data[at] == '\n' || (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n');
+        };
+        while (pos < size && isLineEnd(pos)) {
+            pos += data[pos] == '\n' ? 1 : 2;
+            ++line;
         }
-        if (pos_ >= text_.size()) {
+        if (pos >= size) {
+            pos_ = pos;
+            line_ = line;
             return false;
         }
-        record.line = line_;
-        record.begin = pos_;
-        record.count = 0;
+        record.line = line;
+        record.begin = pos;
         record.broken = false;
+        std::size_t count = 0;
+        const auto finish = [&](std::size_t next, bool broken) {
+            record.count = count;
+            record.next = next;
+            record.broken = broken;
+            pos_ = next;
+            line_ = line;
+            return true;
+        };
         for (;;) {
             Cell cell;
-            cell.begin = pos_;
-            if (text_[pos_] == '"') {
+            cell.begin = pos;
+            if (data[pos] == '"') {
                 cell.quoted = true;
-                if (!ReadQuoted(cell.value, record.count < kMaxFields ? scratch_[record.count] : overflow_)) {
+                if (!ReadQuoted(pos, line, cell.value, count < kMaxFields ? scratch_[count] : overflow_)) {
                     errors.push_back({record.line, "a quoted field is not closed"});
-                    pos_ = text_.size();
-                    record.next = pos_;
-                    record.broken = true;
-                    return true;
+                    return finish(size, true);
                 }
             } else {
-                while (pos_ < text_.size() && text_[pos_] != separator_ && text_[pos_] != '\n' &&
-                       !(text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')) {
-                    ++pos_;
+                while (pos < size && data[pos] != separator_ && !isLineEnd(pos)) {
+                    ++pos;
                 }
-                cell.value = text_.substr(cell.begin, pos_ - cell.begin);
+                cell.value = text_.substr(cell.begin, pos - cell.begin);
             }
-            cell.end = pos_;
-            if (record.count < kMaxFields) {
-                record.cells[record.count] = cell;
+            cell.end = pos;
+            if (count < kMaxFields) {
+                record.cells[count] = cell;
             }
-            ++record.count;
-            if (pos_ >= text_.size()) {
-                record.next = pos_;
-                return true;
+            ++count;
+            if (pos >= size) {
+                return finish(pos, false);
             }
-            const char c = text_[pos_];
-            if (c == separator_) {
-                ++pos_;
-                if (pos_ < text_.size()) {
+            if (data[pos] == separator_) {
+                ++pos;
+                if (pos < size) {
                     continue;
                 }
                 // A separator at the very end: one more, empty field.
-                if (record.count < kMaxFields) {
-                    record.cells[record.count] = Cell{pos_, pos_, false, {}};
+                if (count < kMaxFields) {
+                    record.cells[count] = Cell{pos, pos, false, {}};
                 }
-                ++record.count;
-                record.next = pos_;
-                return true;
+                ++count;
+                return finish(pos, false);
             }
-            if (c == '\n' || (c == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n')) {
-                pos_ += c == '\n' ? 1 : 2;
-                ++line_;
-                record.next = pos_;
-                return true;
+            if (isLineEnd(pos)) {
+                pos += data[pos] == '\n' ? 1 : 2;
+                ++line;
+                return finish(pos, false);
             }
-            errors.push_back({record.line, "text after the closing quote of field " + std::to_string(record.count)});
-            SkipLine();
-            record.next = pos_;
-            record.broken = true;
-            return true;
+            errors.push_back({record.line, "text after the closing quote of field " + std::to_string(count)});
+            const std::size_t newline = text_.find('\n', pos);
+            ++line;
+            return finish(newline == std::string_view::npos ? size : newline + 1, true);
         }
     }
 
 private:
     // A field without "" inside is a view of the text; one with them is
     // unescaped into `scratch`.
-    bool ReadQuoted(std::string_view& value, std::string& scratch) {
-        ++pos_;
+    bool ReadQuoted(std::size_t& pos, std::size_t& line, std::string_view& value, std::string& scratch) {
+        ++pos;
         bool unescaping = false;
         for (;;) {
-            const std::size_t quote = FindQuoteCountingLines(pos_);
+            const std::size_t quote = FindQuoteCountingLines(pos, line);
             if (quote == std::string_view::npos) {
                 return false;
             }
-            const std::string_view piece = text_.substr(pos_, quote - pos_);
-            pos_ += piece.size() + 1;
-            const bool escaped = pos_ < text_.size() && text_[pos_] == '"';
+            const std::string_view piece = text_.substr(pos, quote - pos);
+            pos = quote + 1;
+            const bool escaped = pos < text_.size() && text_[pos] == '"';
             if (!escaped && !unescaping) {
                 value = piece;
                 return true;
@@ -295,7 +305,7 @@ private:
             scratch += piece;
             if (escaped) {
                 scratch += '"';
-                ++pos_;
+                ++pos;
                 continue;
             }
             value = scratch;
@@ -306,37 +316,38 @@ private:
     // The next quote from `from`, counting the line feeds before it. Fields
     // are short, so eight bytes are looked at a time in a register rather
     // than through a library call per field.
-    std::size_t FindQuoteCountingLines(std::size_t from) noexcept {
+    std::size_t FindQuoteCountingLines(std::size_t from, std::size_t& line) const noexcept {
         constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
         constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
         const auto holds = [](std::uint64_t word, char c) {
             const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
             return ((x - kOnes) & ~x & kHighs) != 0;
         };
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
         std::size_t i = from;
-        while (text_.size() - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, text_.data() + i, 8);
-            if (holds(word, '"') || holds(word, '\n')) {
-                break;
+        for (;;) {
+            while (size - i >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, data + i, 8);
+                if (holds(word, '"') || holds(word, '\n')) {
+                    break;
+                }
+                i += 8;
             }
-            i += 8;
+            const std::size_t stop = std::min(size, i + 8);
+            for (; i < stop; ++i) {
+                if (data[i] == '"') {
+                    return i;
+                }
+                if (data[i] == '\n') {
+                    ++line;
+                }
+            }
+            if (i >= size) {
+                return std::string_view::npos;
+            }
         }
-        for (; i < text_.size(); ++i) {
-            if (text_[i] == '"') {
-                return i;
-            }
-            if (text_[i] == '\n') {
-                ++line_;
-            }
-        }
-        return std::string_view::npos;
-    }
-
-    void SkipLine() {
-        const std::size_t newline = text_.find('\n', pos_);
-        pos_ = newline == std::string_view::npos ? text_.size() : newline + 1;
-        ++line_;
     }
 
     std::string_view text_;

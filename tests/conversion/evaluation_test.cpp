@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "conversion/notations.h"
 
@@ -114,6 +116,48 @@ TEST(WriteDisplayTextTest, EveryFieldFitsItsBoundAndEqualsTheAppendedText) {
             const std::size_t length = WriteDisplayText(buffer.get(), field, text, evaluation);
             EXPECT_EQ(std::string_view(buffer.get(), length), appended) << text;
         }
+    }
+}
+
+// The plain writer must write what DisplayText composes, within the bound,
+// for every text that the fast path reads: every valid address in each
+// notation (hex also lower case and without leading zeros), and plain texts
+// at the border: the longest parts, leading zeros, values beyond the address
+// range and wrapping past 32 bits.
+TEST(WritePlainDisplayTextTest, WritesWhatDisplayTextComposes) {
+    std::vector<std::string> texts = {"", "0", "7FFF", "7fff", "0/0", "0/0/0", "000000015/000002047", "31/7/255",
+                                      "999999999/999999999/999999999", "999999999/999999999", "1048575/2047",
+                                      "1048576/0/0", "16/0/0", "15/8/0", "15/7/256", "0/2048", "1/65535"};
+    for (std::int32_t value = 0; value <= kHighestAddress; ++value) {
+        const std::string hex = HexText(value);
+        std::string lower = hex;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string stripped = hex.substr(std::min(hex.find_first_not_of('0'), hex.size() - 1));
+        for (const std::string& text : {hex, lower, stripped, std::string(TwoLevelTextOf(value).view()),
+                                        std::string(ThreeLevelTextOf(value).view())}) {
+            texts.push_back(text);
+        }
+    }
+    for (const std::string& text : texts) {
+        const Evaluation evaluation = Evaluate(text);
+        ASSERT_TRUE(evaluation.plainText) << text;
+        for (const auto field : {DisplayField::Hex, DisplayField::TwoLevel, DisplayField::ThreeLevel, DisplayField::Message}) {
+            const std::size_t bound = DisplayTextBound(text);
+            const auto buffer = std::make_unique<char[]>(bound);
+            const char* end = WritePlainDisplayText(buffer.get(), field, text, evaluation);
+            ASSERT_LE(static_cast<std::size_t>(end - buffer.get()), bound) << text;
+            ASSERT_EQ(std::string_view(buffer.get(), static_cast<std::size_t>(end - buffer.get())),
+                      DisplayText(field, text, evaluation).ToString())
+                << text << " field " << static_cast<int>(field);
+        }
+    }
+}
+
+// Only a text that the fast path read as an address is plain: refused short
+// texts may hold any byte, and the general path any text.
+TEST(WritePlainDisplayTextTest, OnlyAddressesOfTheFastPathArePlain) {
+    for (const std::string text : {"\x1B[2J", "8000", "G", "1/x", " 1/2", "$A/1", "1/2/3/4", "0x10", "ä"}) {
+        EXPECT_FALSE(Evaluate(text).plainText) << text;
     }
 }
 
