@@ -137,13 +137,16 @@ private:
         }
         if (ended_ && stream_.avail_out == offered) {
             // The authentication code is checked when libzip reaches the
-            // member's end, so read on to it.
-            char rest[16];
-            auto got = Plain(rest, sizeof rest);
-            if (const auto* failure = std::get_if<ZipFailure>(&got)) {
-                return *failure;
+            // member's end, so read on to it, past anything after the stream.
+            for (;;) {
+                auto got = Plain(input_.data(), input_.size());
+                if (const auto* failure = std::get_if<ZipFailure>(&got)) {
+                    return *failure;
+                }
+                if (std::get<std::size_t>(got) == 0) {
+                    return std::size_t{0};
+                }
             }
-            return std::size_t{0};
         }
         return static_cast<std::size_t>(offered - stream_.avail_out);
     }

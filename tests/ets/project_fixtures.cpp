@@ -114,12 +114,11 @@ std::string PlainProject(const std::string& informationXml, const std::string& i
                   {"P-0001/0.xml", installationXml}});
 }
 
-std::string ProtectedProject(const std::string& informationXml, const std::string& installationXml,
-                             Protection protection, const std::string& archivePassword) {
+std::string ProtectedInnerArchive(const std::string& informationXml, const std::string& installationXml,
+                                  Protection protection, const std::string& archivePassword) {
     const std::string directory = MakeScratchDirectory();
     WriteWholeFile(directory + "/project.xml", informationXml);
     WriteWholeFile(directory + "/0.xml", installationXml);
-    const std::string inner = directory + "/P-0001.zip";
     if (protection == Protection::Traditional) {
         Run("cd " + Quoted(directory) + " && zip -q -P " + Quoted(archivePassword) + " P-0001.zip project.xml 0.xml");
     } else {
@@ -127,8 +126,16 @@ std::string ProtectedProject(const std::string& informationXml, const std::strin
         Run("cd " + Quoted(directory) + " && 7z a -bd -bso0 -tzip -mem=AES256" + level + " -p" +
             Quoted(archivePassword) + " P-0001.zip project.xml 0.xml");
     }
-    return ZipOf(
-        {{"knx_master.xml", MasterXml()}, {"P-0001.signature", "signature"}, {"P-0001.zip", ReadWholeFile(inner)}});
+    return ReadWholeFile(directory + "/P-0001.zip");
+}
+
+std::string ProjectAround(const std::string& innerArchive) {
+    return ZipOf({{"knx_master.xml", MasterXml()}, {"P-0001.signature", "signature"}, {"P-0001.zip", innerArchive}});
+}
+
+std::string ProtectedProject(const std::string& informationXml, const std::string& installationXml,
+                             Protection protection, const std::string& archivePassword) {
+    return ProjectAround(ProtectedInnerArchive(informationXml, installationXml, protection, archivePassword));
 }
 
 }  // namespace trelo::testing

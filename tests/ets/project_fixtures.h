@@ -27,6 +27,10 @@ enum class Protection { Traditional, Aes, AesStored };
 // with `archivePassword` (for ETS 6 the derived one, which the caller gives).
 std::string ProtectedProject(const std::string& informationXml, const std::string& installationXml,
                              Protection protection, const std::string& archivePassword);
+// The same in two steps: the inner archive, then the project around it.
+std::string ProtectedInnerArchive(const std::string& informationXml, const std::string& installationXml,
+                                  Protection protection, const std::string& archivePassword);
+std::string ProjectAround(const std::string& innerArchive);
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);

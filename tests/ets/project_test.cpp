@@ -305,6 +305,19 @@ TEST(ProjectRefusalTest, ABombInsideAProtectedProjectIsBoundedToo) {
     EXPECT_EQ(failure.kind, Kind::TooLarge) << failure.what;
 }
 
+// WinZip AES authenticates a member with a code after its data: a change
+// there is refused even with the right password.
+TEST(ProtectedProjectTest, RefusesAnAesMemberWhoseAuthenticationCodeDoesNotMatch) {
+    std::string inner = testing::ProtectedInnerArchive(ProjectInformationXml("Villa Kunterbunt", "ThreeLevel"),
+                                                       InstallationXml(kRanges), Protection::Aes, kEts6ArchivePassword);
+    // 0.xml is the last member: its code is the last byte before the central directory.
+    const std::size_t directory = inner.find(std::string("PK\x01\x02", 4));
+    inner[directory - 1] = static_cast<char>(inner[directory - 1] ^ 0x01);
+    const ProjectFailure failure = Refused(testing::ProjectAround(inner), kPassword);
+    // libzip reports a failed code as it reports a wrong key.
+    EXPECT_EQ(failure.kind, Kind::WrongPassword) << failure.what;
+}
+
 // 7-Zip writes WinZip AES members of the second kind, without CRC; stored
 // ones are beyond Debian 12's libzip, and are refused with that reason rather
 // than as a wrong password.

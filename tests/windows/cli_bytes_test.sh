@@ -199,6 +199,32 @@ if [[ $console == *"0/0/1"* ]]; then
     failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ] || printf 'the console showed:\n%s\n' "$console"
+# A protected project in the console: the prompt, the password typed with
+# non-ASCII letters and not echoed, the addresses listed.
+mkfifo "$work/typed-password"
+script -qc "stty raw -echo; echo READY; wine '$exe' --ets '$project/ets6.knxproj' --json; echo EXIT=\$?" /dev/null \
+    <"$work/typed-password" >"$work/password-console" 2>&1 &
+console_pid=$!
+exec 3>"$work/typed-password"
+for _ in $(seq 600); do grep -q 'Password for' "$work/password-console" && break; sleep 0.1; done
+printf 'P\xc3\xa4ssw\xc3\xb6rd \xe2\x82\xac\r' >&3
+for _ in $(seq 600); do grep -q 'EXIT=' "$work/password-console" && break; sleep 0.1; done
+exec 3>&-
+grep -q 'EXIT=' "$work/password-console" || kill "$console_pid" 2>/dev/null
+wait "$console_pid" || true
+console=$(sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' "$work/password-console" | tr -d '\r\n')
+checked=$((checked + 1))
+for expected in "Password for " '"three_level":"31/7/255"' "EXIT=0"; do
+    if [[ $console != *"$expected"* ]]; then
+        echo "FAIL password prompt: \"$expected\" not shown"
+        failures=$((failures + 1))
+    fi
+done
+if [[ $console == *"Pässwörd"* ]]; then
+    echo "FAIL password prompt: the password was echoed"
+    failures=$((failures + 1))
+fi
+
 checked=$((checked + 1))
 help=$(script -qc "wine '$exe' --help" /dev/null | sed 's/\x1b\[[?0-9;]*[a-zA-Z]//g' | tr -s ' \t\r' ' ')
 if [[ $help != *"refused ungültig in each notation"* ]]; then
