@@ -1,17 +1,5 @@
 # What a cross-build for Windows finds differently from a Linux build.
 
-# CLI11 and nlohmann/json are header-only, but Debian's CMake files for them
-# point at /usr/include, whose glibc headers break a MinGW build: their
-# headers and CMake files are copied to a folder of their own.
-set(_trelo_staged ${CMAKE_BINARY_DIR}/staged)
-foreach(_headers CLI nlohmann)
-    file(COPY /usr/include/${_headers} DESTINATION ${_trelo_staged}/include)
-endforeach()
-foreach(_package CLI11 nlohmann_json)
-    file(COPY /usr/share/cmake/${_package} DESTINATION ${_trelo_staged}/share/cmake)
-    set(${_package}_DIR ${_trelo_staged}/share/cmake/${_package} CACHE PATH "" FORCE)
-endforeach()
-
 # libzip, pugixml and nettle for Windows, built static by scripts/windows.sh
 # from Debian's sources; zlib is Debian's libz-mingw-w64-dev in the MinGW
 # root. pkg-config looks only there, never at the build machine's .pc files.

@@ -9,7 +9,7 @@ set(CMAKE_CXX_COMPILER ${TRELO_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${TRELO_MINGW_TRIPLET}-windres)
 
 # Libraries and headers come from the MinGW root and from prefixes the caller
-# adds (the Windows Qt, the staged header-only libraries); never from the
+# adds (the Windows Qt, the ETS file libraries); never from the
 # build machine's /usr, whose glibc headers would break the build.
 list(APPEND CMAKE_FIND_ROOT_PATH /usr/${TRELO_MINGW_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -9,7 +9,7 @@ cd "$ROOT"
 # window's font, and Qt's own texts come in German.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libpugixml-dev
                 libzip-dev nettle-dev zlib1g-dev
-                libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
+                nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
                 qt6-translations-l10n)
 # What the tests need besides: a private X server with two window managers
 # (xfwm4 with its settings daemon on a D-Bus session), the resolution set
