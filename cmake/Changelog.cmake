@@ -1,6 +1,8 @@
 # Reads CHANGELOG.md, the one record of what each release changed, and makes
 # from it what other files say about releases:
 #   TRELO_RELEASE_DATE        the date of the newest release (YYYY-MM-DD)
+#   TRELO_RELEASE_EPOCH       its midnight UTC in seconds since 1970, the date
+#                             that the manual pages carry
 #   TRELO_METAINFO_RELEASES   the <release> elements of the AppStream metainfo
 #   trelo_write_debian_changelog(<file> <maintainer>)
 #                             Debian's changelog format, newest release first
@@ -61,6 +63,22 @@ foreach(_n RANGE 1 ${_release_count})
     endif()
 endforeach()
 set(TRELO_RELEASE_DATE ${_release_1_date})
+
+# Days since 1970-01-01 of a date in the Gregorian calendar, after Howard
+# Hinnant's days_from_civil (for years from 1970 on).
+string(REGEX MATCH "^([0-9]+)-([0-9]+)-([0-9]+)$" _ "${TRELO_RELEASE_DATE}")
+math(EXPR _year "${CMAKE_MATCH_1}")
+math(EXPR _month "${CMAKE_MATCH_2}")
+math(EXPR _day "${CMAKE_MATCH_3}")
+if(_month LESS_EQUAL 2)
+    math(EXPR _year "${_year} - 1")
+    math(EXPR _month "${_month} + 9")
+else()
+    math(EXPR _month "${_month} - 3")
+endif()
+math(EXPR _year_of_era "${_year} % 400")
+math(EXPR _day_of_era "${_year_of_era} * 365 + ${_year_of_era} / 4 - ${_year_of_era} / 100 + (153 * ${_month} + 2) / 5 + ${_day} - 1")
+math(EXPR TRELO_RELEASE_EPOCH "((${_year} / 400) * 146097 + ${_day_of_era} - 719468) * 86400")
 
 function(_changelog_xml_escape text out)
     string(REPLACE "&" "&amp;" text "${text}")
