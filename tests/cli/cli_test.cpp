@@ -82,6 +82,18 @@ INSTANTIATE_TEST_SUITE_P(
         CliCase{"RefusedAndUnchanged", {"G", "1/x"}, "", 1,
                 "ungültig\tungültig\tungültig\tG ist ungültig\n-\t-\t-\t1/x (unchanged)\n"},
         CliCase{"NegativeAfterDoubleDash", {"--", "-1/5"}, "", 0, "FFFFF805\t-1/5\t-1/0/5\t-1/5\n"},
+        // Only "--" and "-" with a letter begin an option: a negative text or
+        // a lone "-" needs no "--" before it.
+        CliCase{"DashWithoutLetterIsAText", {"-1/5", "-", "-$A/1", "--json"}, "", 1,
+                "{\"input\":\"-1/5\",\"notation\":\"2-level\",\"outcome\":\"shown\",\"hex\":\"FFFFF805\","
+                "\"two_level\":\"-1/5\",\"three_level\":\"-1/0/5\",\"message\":\"-1/5\"}\n"
+                "{\"input\":\"-\",\"notation\":\"invalid\",\"outcome\":\"refused\",\"hex\":\"ungültig\","
+                "\"two_level\":\"ungültig\",\"three_level\":\"ungültig\",\"message\":\"- ist ungültig\"}\n"
+                "{\"input\":\"-$A/1\",\"notation\":\"2-level\",\"outcome\":\"shown\",\"hex\":\"FFFFB001\","
+                "\"two_level\":\"-$A/1\",\"three_level\":\"-$A/0/1\",\"message\":\"-$A/1\"}\n"},
+        CliCase{"FlagGivenTwice", {"--json", "--json", "8000"}, "", 1,
+                "{\"input\":\"8000\",\"notation\":\"invalid\",\"outcome\":\"refused\",\"hex\":\"ungültig\","
+                "\"two_level\":\"ungültig\",\"three_level\":\"ungültig\",\"message\":\"8000 ist ungültig\"}\n"},
         CliCase{"OptionsAfterDoubleDashAreTexts", {"--", "--step", "1"}, "", 1,
                 "ungültig\tungültig\tungültig\t--step ist ungültig\n0001\t0/1\t0/0/1\t1\n"},
         CliCase{"CrLfAndLastLineWithoutLineFeed", {}, "1/2/3\r\n\r\n 1/2", 0,
@@ -318,6 +330,12 @@ TEST_P(CliUsageErrorTest, ExitsWithTwoAndOneLineOnStderr) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsageErrorTest,
     testing::Values(UsageCase{"UnknownOption", {"--frobnicate"}, "--frobnicate"},
+                    UsageCase{"UnknownShortOption", {"0", "-x"}, "-x"},
+                    UsageCase{"UnknownOptionWithValue", {"--frob=1", "0"}, "--frob=1"},
+                    UsageCase{"NoNameBeforeEqualsSign", {"--=1", "0"}, "--=1"},
+                    UsageCase{"OptionsAreNotAbbreviated", {"--js", "0"}, "--js"},
+                    UsageCase{"OptionsAreCaseSensitive", {"--JSON", "0"}, "--JSON"},
+                    UsageCase{"ShortOptionsAreNotGrouped", {"-hx"}, "-hx"},
                     UsageCase{"CountWithoutStep", {"--count", "3", "1/2"}, "--step"},
                     UsageCase{"CountNotANumber", {"--step", "1", "--count", "many"}, "\"many\""},
                     UsageCase{"CountNegative", {"--step", "1", "--count", "-1", "0"}, "\"-1\""},
@@ -340,6 +358,39 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"HelpWithValue", {"--help=x"}, "--help=x"},
                     UsageCase{"VersionWithValue", {"--version=x"}, "--version=x"}),
     [](const testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
+
+// --help and --version answer wherever they stand, even beside a wrong
+// argument, unless they are the value of an option.
+TEST(CliInfoTest, HelpAndVersionAnswerBesideWrongArguments) {
+    const std::string help = RunCli({"--help"}).out;
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"-h"}, {"--frobnicate", "--help"}, {"--step", "1", "--count", "x", "-h"}, {"--count", "1", "--help"}}) {
+        const auto result = RunCli(arguments);
+        EXPECT_EQ(result.status, 0) << arguments[0];
+        EXPECT_EQ(result.out, help) << arguments[0];
+    }
+    const auto version = RunCli({"--step", "1", "--step", "2", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "1.6\n");
+    const auto helpAsWidth = RunCli({"--step", "--help", "0"});
+    EXPECT_EQ(helpAsWidth.status, 1);
+    EXPECT_EQ(helpAsWidth.out, "0000\t0/0\t0/0/0\t0\n-\t-\t-\t0000 (not stepped)\n");
+}
+
+// The help is read in terminals of 80 columns and turned into a manual page
+// by help2man, which takes lines that begin with blanks and "-" for options.
+TEST(CliInfoTest, HelpFitsATerminalAndListsEachOptionOnItsOwnLine) {
+    const auto help = RunCli({"--help"}).out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size() - std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) == 0x80; }),
+                  80u)
+            << line;
+    }
+    for (const char* option : {"\n  -h, --help ", "\n  --json ", "\n  --step WIDTH ", "\n  --count N ", "\n  --version "}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
 
 TEST(CliInfoTest, VersionAndHelp) {
     const auto version = RunCli({"--version"});

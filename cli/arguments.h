@@ -1,0 +1,66 @@
+// trelo-cli's command line: one table of options, one loop that reads the
+// arguments against it, and the help text made from the same table.
+//
+// Each option is written once, as a row of kOptions: its name, the name of
+// its value, its help line and the member of Options it fills. --help lists
+// the rows, and whatever else describes the command line (shell completions,
+// the manual page made from --help) is to be made from them too, so adding an
+// option is adding a row (and the member it fills).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace trelo::cli {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool json = false;
+    std::optional<std::string> stepWidth;
+    std::optional<std::string> countText;
+    std::vector<std::string> texts;
+
+    // The count of --count, 1 when not given; valid after ParseArguments.
+    std::size_t stepCount = 1;
+};
+
+// A check of an option's value: empty when the value is taken, otherwise what
+// is wrong with it ("takes a whole number ..., not "x"").
+using ValueCheck = std::string (*)(std::string_view value);
+
+struct OptionRow {
+    std::string_view name;       // "--step"
+    std::string_view alias;      // a one-letter form such as "-h", or empty
+    std::string_view valueName;  // "WIDTH"; empty for an option without a value
+    std::string_view help;       // one line for --help
+    // A flag sets a bool; an option with a value keeps its text.
+    std::variant<bool Options::*, std::optional<std::string> Options::*> target;
+    ValueCheck check = nullptr;
+    std::string_view needs{};  // another option that must be given with this one
+};
+
+// The options in the order that --help lists them.
+[[nodiscard]] std::span<const OptionRow> OptionTable() noexcept;
+
+struct UsageError {
+    std::string message;
+};
+
+// Reads the arguments after the program's name. An option takes exactly one
+// argument as its value: the text after its "=", or else the next argument
+// whatever it holds (empty, or beginning with "-"). After "--", and for any
+// argument that does not begin with "--" or with "-" and a letter, every
+// argument is a text. --help and --version are answered even when other
+// arguments are wrong.
+[[nodiscard]] std::variant<Options, UsageError> ParseArguments(std::span<const std::string_view> arguments);
+
+// The text of --help.
+[[nodiscard]] std::string HelpText();
+
+}  // namespace trelo::cli
