@@ -42,22 +42,50 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
         endif()
         foreach(program IN LISTS _manual_programs)
             set(page ${_packaging_dir}/${program}.1)
+            # help2man takes a line "*NAME*" for a section of the page; a
+            # heading of the help in capitals alone is marked so on the way.
+            # The program is called by its own name, which the page carries.
+            set(help ${_packaging_dir}/help/${program})
+            file(GENERATE OUTPUT ${help}
+                CONTENT "#!/bin/sh\nset -e\ntext=$(\"$<TARGET_FILE:${program}>\" \"$@\")\nprintf '%s\\n' \"$text\" | sed -E 's/^([A-Z][A-Z ]*[A-Z])$/*\\1*/'\n"
+                FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
             # The window program answers --help without a display; the time
             # limit keeps a program that does not from hanging the build.
             add_custom_command(OUTPUT ${page}.gz
                 COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${TRELO_RELEASE_EPOCH} QT_QPA_PLATFORM=offscreen
-                        timeout 20 ${HELP2MAN} --no-info --no-discard-stderr --section=1 --source=TRELO
+                        timeout 20 ${HELP2MAN} --locale=C.UTF-8 --no-info --no-discard-stderr --section=1 --source=TRELO
                         --version-string=${PROJECT_VERSION}
                         --include=${PROJECT_SOURCE_DIR}/man/${program}.h2m
-                        --output=${page} $<TARGET_FILE:${program}>
+                        --output=${page} ${help}
                 COMMAND gzip -n -9 -f ${page}
-                DEPENDS ${program} ${PROJECT_SOURCE_DIR}/man/${program}.h2m
+                DEPENDS ${program} ${help} ${PROJECT_SOURCE_DIR}/man/${program}.h2m
                 COMMENT "Manual page ${program}(1)"
                 VERBATIM)
             list(APPEND _packaging_files ${page}.gz)
             install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
         endforeach()
     endif()
+
+    # Shell completions for trelo-cli, written from its option table by a
+    # small program that is built with the table.
+    add_executable(make_completions completions/make_completions.cpp cli/arguments.cpp)
+    target_include_directories(make_completions PRIVATE ${PROJECT_SOURCE_DIR})
+    foreach(shell_file_folder IN ITEMS "bash;trelo-cli;bash-completion/completions"
+                                       "zsh;_trelo-cli;zsh/vendor-completions"
+                                       "fish;trelo-cli.fish;fish/vendor_completions.d")
+        list(GET shell_file_folder 0 shell)
+        list(GET shell_file_folder 1 file)
+        list(GET shell_file_folder 2 folder)
+        set(script ${_packaging_dir}/completions/${shell}/${file})
+        add_custom_command(OUTPUT ${script}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${_packaging_dir}/completions/${shell}
+            COMMAND make_completions ${shell} > ${script}
+            DEPENDS make_completions
+            COMMENT "Completion of trelo-cli for ${shell}"
+            VERBATIM)
+        list(APPEND _packaging_files ${script})
+        install(FILES ${script} DESTINATION ${CMAKE_INSTALL_DATADIR}/${folder})
+    endforeach()
 
     add_custom_target(packaging_files ALL DEPENDS ${_packaging_files})
 endif()
@@ -78,10 +106,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 # The window is laid out for Liberation Sans.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
-# The first line is the synopsis; CPack indents the rest and writes its empty
-# lines as Debian's " .".
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[KNX group address converter
-TRELO converts a KNX group address between its three notations: 2-level
+# CPack puts the summary first, as the synopsis, then this text indented, its
+# empty lines written as Debian's " .".
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [[TRELO converts a KNX group address between its three notations: 2-level
 (main/sub, such as 1/515), 3-level (main/middle/sub, such as 1/2/3) and
 hexadecimal (0A03). It steps through consecutive addresses by a chosen width
 and exchanges addresses with other programs through the clipboard.
