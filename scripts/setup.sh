@@ -6,23 +6,26 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT"
 
 # What building and running the program needs; Liberation Sans is the
-# window's font, and Qt's own texts come in German.
+# window's font, and Qt's own texts come in German. help2man makes the
+# manual pages.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev
                 libcli11-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
-                qt6-translations-l10n)
+                qt6-translations-l10n help2man)
 # What the tests need besides: a private X server with two window managers
 # (xfwm4 with its settings daemon on a D-Bus session), the resolution set
 # with xrdb, a Wayland compositor with Xwayland and Qt's Wayland backend
 # (which the program must not pick there), keyboard and clipboard tools,
 # keyboard layouts, screenshots, pkill, the desktop-file validators, the
-# Debian packager with the `file` that CPack's DEB generator runs, and clang
-# with its sanitizer and fuzzer runtimes.
+# Debian packager with the `file` that CPack's DEB generator runs, lintian,
+# man, the shells whose completions are tested, and clang with its sanitizer
+# and fuzzer runtimes.
 TEST_PACKAGES=(xvfb openbox xfwm4 xfconf dbus x11-xserver-utils mutter xwayland qt6-wayland xdotool xclip wmctrl
                x11-utils x11-xkb-utils imagemagick procps desktop-file-utils appstream dpkg-dev file clang
-               libclang-rt-14-dev)
-# Cross-building for Windows and running the result under Wine.
+               libclang-rt-14-dev lintian man-db bash-completion zsh fish git)
+# Cross-building for Windows and running the result under Wine; the
+# installer is made with wixl and read back with msitools.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest
-                  dpkg-dev perl zip unzip)
+                  dpkg-dev perl zip unzip wixl msitools)
 
 install_packages() {
     local missing=() package
