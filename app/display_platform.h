@@ -2,6 +2,8 @@
 // exists because Qt reads it from the environment as it starts.
 #pragma once
 
+#include <string>
+
 namespace trelo::app {
 
 // On a desktop that offers both Wayland and X11 (Xwayland, DISPLAY set), X11
@@ -14,5 +16,10 @@ namespace trelo::app {
 // window lays itself out, so Qt's own scaling by resolution stays off, unless
 // the user set a scale for Qt.
 void ChooseDisplayPlatform(int argc, char* argv[]);
+
+// The one line that tells the user why no window could be opened, naming
+// the window system or display that the arguments and the environment ask
+// for. Read before ChooseDisplayPlatform, which sets the environment itself.
+[[nodiscard]] std::string NoDisplayText(int argc, char* argv[]);
 
 }  // namespace trelo::app

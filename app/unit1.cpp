@@ -20,8 +20,6 @@
 
 namespace trelo::app {
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 constexpr int kClientWidth = 569;
@@ -29,12 +27,14 @@ constexpr int kClientHeight = 417;
 constexpr int kIntervalMilliseconds = 3000;
 constexpr int kDrawnWithinMilliseconds = 500;
 
-// Set only by the tests, to make start-up fail the way a refused timer would.
-bool TimerRefusedForTest() { return qEnvironmentVariableIsSet("TRELO_TEST_REFUSE_TIMER"); }
-
 }  // namespace
 
-TForm1::TForm1(QWidget* parent)
+bool StartSystemTimer(QTimer& timer) {
+    timer.start();
+    return timer.isActive();
+}
+
+TForm1::TForm1(TimerStart startTimer, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral(TRELO_SPLASH_CAPTION));
@@ -58,8 +58,7 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kIntervalMilliseconds);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    if (!TimerRefusedForTest()) Timer1->start();
-    if (!Timer1->isActive()) throw TimerError();
+    if (!startTimer(*Timer1)) throw TimerError();
 }
 
 void TForm1::Timer1Timer() { close(); }

@@ -4,23 +4,27 @@
 
 #include <QDialog>
 
+#include <stdexcept>
+
 class QFrame;
 class QLabel;
 class QTimer;
 
 namespace trelo::app {
 
+// Starts a timer; returns whether the system gave it.
+using TimerStart = bool (*)(QTimer& timer);
+
+// QTimer::start, which the system may refuse.
+[[nodiscard]] bool StartSystemTimer(QTimer& timer);
+
 class TForm1 : public QDialog {
     Q_OBJECT
 public:
-    // Starts the three-second timer at once: the splash's time counts from
-    // its creation, not from its coming into view. Throws TimerError when the
-    // timer cannot be started.
-    explicit TForm1(QWidget* parent = nullptr);
-
-    QFrame* Panel2;
-    QLabel* Image1;
-    QTimer* Timer1;
+    // Starts the three-second timer at once, through `startTimer`: the
+    // splash's time counts from its creation, not from its coming into view.
+    // Throws TimerError when the timer cannot be started.
+    explicit TForm1(TimerStart startTimer = StartSystemTimer, QWidget* parent = nullptr);
 
     // Shows the splash and waits until it is drawn on screen, without taking
     // the user's input, which waits for the modal loop that follows.
@@ -35,6 +39,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The controls, under their designed names (also their object names).
+    QFrame* Panel2;
+    QLabel* Image1;
+    QTimer* Timer1;
+
     bool centred_ = false;
 };
 
@@ -43,8 +52,5 @@ class TimerError : public std::runtime_error {
 public:
     TimerError() : std::runtime_error("Nicht genügend Timer verfügbar") {}
 };
-
-// The one splash window of the program.
-extern TForm1* Form1;
 
 }  // namespace trelo::app

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QFrame>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-
 #include <QPushButton>
 #include <QWindow>
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "conversion/evaluation.h"
 #include "ui/designed_metrics.h"
 #include "ui/error_box.h"
+#include "ui/field_menu.h"
 #include "ui/frame_extents.h"
 #include "ui/message_label.h"
 #include "ui/raised_panel.h"
@@ -27,13 +28,7 @@
 
 namespace trelo::ui {
 
-TF_haupt* F_haupt = nullptr;
-
 namespace {
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The layout as designed: pixels at 96 dpi for a text height of 13 pixels.
 struct Place {
@@ -113,7 +108,7 @@ void TF_haupt::CreateControls() {
     connect(Button2, &QPushButton::clicked, this, ReportingErrors([this] { Button2Click(); }));
     connect(Button3, &QPushButton::clicked, this, ReportingErrors([this] { Button3Click(); }));
 
-    for (QLineEdit* field : {e_2, e_3, e_hex}) field->installEventFilter(this);
+    for (QLineEdit* field : {e_2, e_3, e_hex, Edit1}) field->installEventFilter(this);
     UpDown1->installEventFilter(this);
 
     setTabOrder(e_3, e_2);
@@ -201,17 +196,10 @@ void TF_haupt::LayOut() {
 void TF_haupt::ShowEvaluation(const QString& text) {
     const auto result = EvaluateInput(text.toStdString());
     if (!result) return;
-    if (!result->Refused) {
-        e_hex->setText(FromUtf8(result->HexText));
-        e_2->setText(FromUtf8(result->TwoLevelText));
-        e_3->setText(FromUtf8(result->ThreeLevelText));
-        L_Meldung->setText(FromUtf8(result->MessageText));
-    } else {
-        L_Meldung->setText(FromUtf8(result->MessageText));
-        e_3->setText(FromUtf8(result->ThreeLevelText));
-        e_2->setText(FromUtf8(result->TwoLevelText));
-        e_hex->setText(FromUtf8(result->HexText));
-    }
+    e_hex->setText(QString::fromStdString(result->HexText));
+    e_2->setText(QString::fromStdString(result->TwoLevelText));
+    e_3->setText(QString::fromStdString(result->ThreeLevelText));
+    L_Meldung->setText(QString::fromStdString(result->MessageText));
 }
 
 void TF_haupt::e_2Exit() { ShowEvaluation(e_2->text()); }
@@ -223,7 +211,7 @@ void TF_haupt::Button3Click() { Step(StepDirection::Down); }
 
 void TF_haupt::Step(StepDirection direction) {
     const auto next = StepAddress(e_hex->text().toStdString(), Edit1->text().toStdString(), direction);
-    if (next) ShowEvaluation(FromUtf8(*next));
+    if (next) ShowEvaluation(QString::fromStdString(*next));
 }
 
 void TF_haupt::Kopieren1Click() {
@@ -235,8 +223,19 @@ void TF_haupt::Kopieren1Click() {
 void TF_haupt::Einfgen1Click() {
     const std::optional<std::string> text = clipboard_->ReadText();
     if (!text) return;
-    PastedText = FromUtf8(*text);
+    PastedText = QString::fromStdString(*text);
     ShowEvaluation(PastedText);
+}
+
+void TF_haupt::PasteInto(QLineEdit* field) {
+    const std::optional<std::string> text = clipboard_->ReadText();
+    if (text && !field->isReadOnly()) field->insert(QString::fromStdString(*text));
+}
+
+void TF_haupt::ShowFieldMenu(QLineEdit* field, const QPoint& at) {
+    const std::unique_ptr<QMenu> menu =
+        CreateFieldMenu(*field, ReportingErrors([this, field] { PasteInto(field); }));
+    menu->exec(at);
 }
 
 void TF_haupt::FormShow() {
@@ -269,6 +268,19 @@ bool TF_haupt::LeavesForThisWindow(const QEvent* focusOut) const {
 }
 
 bool TF_haupt::eventFilter(QObject* watched, QEvent* event) {
+    // The fields' own paste reads the clipboard as Ctrl+V does: Qt's would
+    // wait for a silent owner without painting.
+    if (watched == e_2 || watched == e_3 || watched == e_hex || watched == Edit1) {
+        auto* field = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::ContextMenu && field->contextMenuPolicy() == Qt::DefaultContextMenu) {
+            ShowFieldMenu(field, static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            ReportingErrors([this, field] { PasteInto(field); })();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && LeavesForThisWindow(event)) {
         if (watched == e_2) e_2Exit();
         if (watched == e_3) e_3Exit();

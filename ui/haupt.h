@@ -25,10 +25,6 @@ namespace trelo::ui {
 class MessageLabel;
 class UpDown;
 
-class TF_haupt;
-// The one main window of the program.
-extern TF_haupt* F_haupt;
-
 class TF_haupt : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +41,13 @@ public:
 
     [[nodiscard]] const QString& pastedText() const noexcept { return PastedText; }
 
-    // The controls, under their designed names.
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The controls, under their designed names, which are also their object
+    // names.
     QFrame* Panel2;
     QLabel* Label1;
     QLabel* Label2;
@@ -79,11 +81,6 @@ public:
     QAction* Verknpfungen1;
     QAction* Objekt1;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     // The event handlers, under their designed names. Those that can fail are
     // connected through ReportingErrors, which shows the failure in the error box.
     void e_2Exit();
@@ -105,6 +102,11 @@ private:
     // Arrow keys on a button: the neighbouring control of Panel2 in tab order,
     // the spinner included, forward for Right and Down, backward for Left and Up.
     bool MoveFocusByArrow(QWidget* from, int key);
+    // The edit fields' own paste (their context menu, Shift+Insert): the
+    // clipboard's text goes into `field` at its cursor, read as Ctrl+V reads
+    // it. Throws ClipboardError.
+    void PasteInto(QLineEdit* field);
+    void ShowFieldMenu(QLineEdit* field, const QPoint& at);
 
     std::unique_ptr<Clipboard> clipboard_;
     QDialog* splash_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/message_label.h"
 
+#include <QLabel>
 #include <QStringList>
 
 namespace trelo::ui {
@@ -26,15 +27,20 @@ QString DrawnPart(const QString& text) {
 
 }  // namespace
 
-MessageLabel::MessageLabel(QWidget* parent) : QLabel(parent) {
-    setTextFormat(Qt::PlainText);
-    setTextInteractionFlags(Qt::NoTextInteraction);
+MessageLabel::MessageLabel(QWidget* parent) : QWidget(parent), drawn_(new QLabel(this)) {
+    drawn_->setTextFormat(Qt::PlainText);
+    drawn_->setTextInteractionFlags(Qt::NoTextInteraction);
+    drawn_->adjustSize();
+    resize(drawn_->size());
 }
 
 void MessageLabel::setText(const QString& text) {
     text_ = text;
-    QLabel::setText(DrawnPart(text));
-    adjustSize();
+    drawn_->setText(DrawnPart(text));
+    drawn_->adjustSize();
+    resize(drawn_->size());
 }
+
+Qt::TextFormat MessageLabel::textFormat() const { return drawn_->textFormat(); }
 
 }  // namespace trelo::ui

@@ -4,21 +4,27 @@
 // otherwise freeze the window while the text is laid out; text() stays whole.
 #pragma once
 
-#include <QLabel>
 #include <QString>
+#include <QWidget>
+
+class QLabel;
 
 namespace trelo::ui {
 
-class MessageLabel : public QLabel {
+class MessageLabel : public QWidget {
     Q_OBJECT
 public:
     explicit MessageLabel(QWidget* parent = nullptr);
 
-    // Hides QLabel's: the whole text, not the part that is drawn.
+    // Takes the whole text, draws its beginning and takes the drawn part's size.
     void setText(const QString& text);
-    [[nodiscard]] QString text() const { return text_; }
+    // The whole text, not the part that is drawn.
+    [[nodiscard]] const QString& text() const noexcept { return text_; }
+    // How the drawn part is read: always as plain text.
+    [[nodiscard]] Qt::TextFormat textFormat() const;
 
 private:
+    QLabel* drawn_;
     QString text_;
 };
 

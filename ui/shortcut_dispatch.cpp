@@ -37,6 +37,8 @@ bool TypesWithAlt(const QKeyEvent& key) {
 ShortcutDispatch::ShortcutDispatch(QMenu* menu, QWidget* mainWindow)
     : QObject(mainWindow), menu_(menu), mainWindow_(mainWindow) {}
 
+QMenu* ShortcutDispatch::menu() const { return menu_; }
+
 QList<QAction*> ShortcutDispatch::FindShortCut(QKeyCombination keys) const {
     QList<QAction*> path;
     if (menu_) FindDepthFirst(menu_->actions(), QKeySequence(keys), path);

@@ -30,6 +30,9 @@ public:
     // windows too as long as it is enabled.
     ShortcutDispatch(QMenu* menu, QWidget* mainWindow);
 
+    // The menu whose items carry the shortcuts.
+    [[nodiscard]] QMenu* menu() const;
+
     // The first item of the menu, depth first in menu order (each item before
     // its sub-items), whose shortcut is `keys`, with the items above it: the
     // top item first, the found item last. Empty when none has it. Neither

@@ -7,6 +7,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "conversion/numbers.h"
 
 namespace trelo::ui {
 
@@ -76,11 +80,12 @@ UpDown::UpDown(QLineEdit* associate, int minimum, int maximum, int position, QWi
 }
 
 void UpDown::stepBy(int delta) {
-    // A number that the user typed within the range is where the arrows go on
-    // from; any other text leaves the spinner's own value as it was.
-    bool isNumber = false;
-    const int typed = associate_->text().toInt(&isNumber);
-    if (isNumber && typed >= minimum_ && typed <= maximum_) position_ = typed;
+    // A width that the user typed is where the arrows go on from, brought
+    // into the range first; a text that is no width leaves the spinner's own
+    // value as it was. The width is read as a step reads it.
+    if (const std::optional<std::int32_t> typed = ParseInteger(associate_->text().toStdString())) {
+        position_ = static_cast<int>(std::clamp<std::int32_t>(*typed, minimum_, maximum_));
+    }
     position_ = std::clamp(position_ + delta, minimum_, maximum_);
     associate_->setText(QString::number(position_));
 }

@@ -20,10 +20,10 @@ class UpDown : public QWidget {
 public:
     UpDown(QLineEdit* associate, int minimum, int maximum, int position, QWidget* parent = nullptr);
 
-    [[nodiscard]] int position() const noexcept { return position_; }
-
     // One arrow press: moves the value by `delta` within the range, without
-    // wrapping, and writes it into the field.
+    // wrapping, and writes it into the field. A width typed into the field
+    // (decimal, or hexadecimal as $10 or 0x10) counts as the value, held
+    // within the range.
     void stepBy(int delta);
 
 protected:

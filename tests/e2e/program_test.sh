@@ -72,17 +72,5 @@ wmctrl -i -c "$main"
 wait_for_exit
 check "exit status after closing" "0" "$EXIT_STATUS"
 
-echo "# a failed start shows the fatal error box and ends with 1"
-TRELO_TEST_REFUSE_TIMER=1 "$TRELO" &
-PROGRAM_PID=$!
-box=$(wait_for_window "Anwendungsfehler" 10)
-check_true "fatal error box comes up" [ -n "$box" ]
-check "no program window besides the box" "" "$(xdotool search --onlyvisible --name '^TRELO' 2>/dev/null)"
-shoot_frame "$box" "$SHOTS/startup-failure.png"
-xdotool windowactivate --sync "$box" 2>/dev/null
-key Return
-wait_for_exit
-check "exit status after a failed start" "1" "$EXIT_STATUS"
-
 [ "$FAILURES" -eq 0 ] || { echo "$FAILURES check(s) failed"; exit 1; }
 echo "screenshots in $SHOTS"

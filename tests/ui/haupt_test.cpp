@@ -1,6 +1,7 @@
 // The main window on Qt's offscreen platform: leaving fields, stepping, the
 // shortcuts and the clipboard, driven by simulated keys and clicks.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +18,7 @@
 #include <optional>
 
 #include "ui/clipboard.h"
+#include "ui/field_menu.h"
 #include "ui/haupt.h"
 #include "ui/message_label.h"
 #include "ui/shortcut_dispatch.h"
@@ -54,22 +57,33 @@ struct SeenErrorBox {
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QWidget* parent = nullptr;
+    QRect frame;
 };
 
-// Closes the next modal message box as soon as it is up and says what it showed.
-std::shared_ptr<std::optional<SeenErrorBox>> CloseNextErrorBox() {
-    auto seen = std::make_shared<std::optional<SeenErrorBox>>();
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [seen, poll] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            *seen = SeenErrorBox{box->windowTitle(), box->text(), box->icon()};
-            box->accept();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
-    return seen;
-}
+// Closes the next modal message box as soon as it is up and keeps what it
+// showed. It watches only while it lives, so that a box that never came
+// cannot leave it to close a later test's box.
+class ErrorBoxCloser {
+public:
+    ErrorBoxCloser() {
+        QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                seen_ = SeenErrorBox{box->windowTitle(), box->text(), box->icon(), box->parentWidget(),
+                                     box->frameGeometry()};
+                box->accept();
+                poll_.stop();
+            }
+        });
+        poll_.start(10);
+    }
+
+    [[nodiscard]] const std::optional<SeenErrorBox>& seen() const { return seen_; }
+
+private:
+    QTimer poll_;
+    std::optional<SeenErrorBox> seen_;
+};
 
 QLineEdit* Field(TF_haupt& window, const QString& name) { return window.findChild<QLineEdit*>(name); }
 
@@ -82,17 +96,43 @@ private:
     FakeClipboard* clipboard_ = nullptr;
     std::unique_ptr<TF_haupt> window_;
 
+    // The controls, found by their designed names.
+    template <typename Control>
+    Control* Find(const char* name) const {
+        auto* found = window_->findChild<Control*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control named %s", name);
+        return found;
+    }
+    QFrame* Panel2() const { return Find<QFrame>("Panel2"); }
+    QLabel* Label1() const { return Find<QLabel>("Label1"); }
+    QLabel* Label2() const { return Find<QLabel>("Label2"); }
+    QLabel* Label3() const { return Find<QLabel>("Label3"); }
+    QLabel* Label4() const { return Find<QLabel>("Label4"); }
+    QLabel* Label5() const { return Find<QLabel>("Label5"); }
+    trelo::ui::MessageLabel* L_Meldung() const { return Find<trelo::ui::MessageLabel>("L_Meldung"); }
+    QLineEdit* e_2() const { return Find<QLineEdit>("e_2"); }
+    QLineEdit* e_3() const { return Find<QLineEdit>("e_3"); }
+    QLineEdit* e_hex() const { return Find<QLineEdit>("e_hex"); }
+    QLineEdit* Edit1() const { return Find<QLineEdit>("Edit1"); }
+    trelo::ui::UpDown* UpDown1() const { return Find<trelo::ui::UpDown>("UpDown1"); }
+    QPushButton* Button2() const { return Find<QPushButton>("Button2"); }
+    QPushButton* Button3() const { return Find<QPushButton>("Button3"); }
+    // The hidden edit menu, which the shortcut dispatch holds, and its items.
+    QMenu* MainMenu1() const { return window_->findChild<trelo::ui::ShortcutDispatch*>()->menu(); }
+    QMenu* Bearbeiten1() const { return MainMenu1()->findChild<QMenu*>("Bearbeiten1"); }
+    QAction* Einfgen1() const { return MainMenu1()->findChild<QAction*>("Einfgen1"); }
+
     void ExpectFields(const QString& hex, const QString& twoLevel, const QString& threeLevel, const QString& message) {
-        QCOMPARE(window_->e_hex->text(), hex);
-        QCOMPARE(window_->e_2->text(), twoLevel);
-        QCOMPARE(window_->e_3->text(), threeLevel);
-        QCOMPARE(window_->L_Meldung->text(), message);
+        QCOMPARE(e_hex()->text(), hex);
+        QCOMPARE(e_2()->text(), twoLevel);
+        QCOMPARE(e_3()->text(), threeLevel);
+        QCOMPARE(L_Meldung()->text(), message);
     }
 
     void SetFields(const QString& hex, const QString& twoLevel, const QString& threeLevel) {
-        window_->e_hex->setText(hex);
-        window_->e_2->setText(twoLevel);
-        window_->e_3->setText(threeLevel);
+        e_hex()->setText(hex);
+        e_2()->setText(twoLevel);
+        e_3()->setText(threeLevel);
     }
 
     void Press(QKeyCombination keys) {
@@ -116,26 +156,26 @@ private slots:
         QCOMPARE(window_->windowTitle(), QStringLiteral("TRELO"));
         QVERIFY(window_->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(!(window_->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QCOMPARE(QApplication::focusWidget(), window_->e_3);
+        QCOMPARE(QApplication::focusWidget(), e_3());
         ExpectFields("", "", "", "");
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("1"));
+        QCOMPARE(Edit1()->text(), QStringLiteral("1"));
         QVERIFY(window_->pastedText().isEmpty());
         // Tab order, wrapping at the end; the spinner is no tab stop.
-        for (QWidget* next : std::initializer_list<QWidget*>{window_->e_2, window_->e_hex, window_->Edit1,
-                                                             window_->Button2, window_->Button3, window_->e_3}) {
+        for (QWidget* next : std::initializer_list<QWidget*>{e_2(), e_hex(), Edit1(),
+                                                             Button2(), Button3(), e_3()}) {
             Press(Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
         Press(Qt::SHIFT | Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), window_->Button3);
+        QCOMPARE(QApplication::focusWidget(), Button3());
     }
 
     void everyInputHasAnAccessibleName() {
-        const QWidget* inputs[] = {window_->e_2, window_->e_3, window_->e_hex, window_->Edit1, window_->Button2,
-                                   window_->Button3};
+        const QWidget* inputs[] = {e_2(), e_3(), e_hex(), Edit1(), Button2(),
+                                   Button3()};
         for (const QWidget* input : inputs) QVERIFY2(!input->accessibleName().isEmpty(), qPrintable(input->objectName()));
-        QCOMPARE(window_->e_2->accessibleName(), QStringLiteral("2-stellig"));
-        QCOMPARE(window_->Edit1->accessibleName(), QStringLiteral("Schrittweite"));
+        QCOMPARE(e_2()->accessibleName(), QStringLiteral("2-stellig"));
+        QCOMPARE(Edit1()->accessibleName(), QStringLiteral("Schrittweite"));
     }
 
     void leavingAFieldEvaluatesIt_data() {
@@ -162,7 +202,7 @@ private slots:
         // Reaching the field evaluates the one left before; start from empty fields.
         left->setFocus(Qt::TabFocusReason);
         SetFields("", "", "");
-        window_->L_Meldung->setText("");
+        L_Meldung()->setText("");
         left->setText(typed);
         Press(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), next);
@@ -174,7 +214,7 @@ private slots:
     }
 
     void tabbingOnThroughShownFieldsRenamesOnlyTheMessage() {
-        window_->e_3->setText("1/2/3");
+        e_3()->setText("1/2/3");
         Press(Qt::Key_Tab);
         Press(Qt::Key_Tab);
         ExpectFields("0A03", "1/515", "1/2/3", "1/515");
@@ -183,9 +223,9 @@ private slots:
     }
 
     void enterAndDeactivationDoNotEvaluate() {
-        window_->e_3->setText("1/2/3");
+        e_3()->setText("1/2/3");
         Press(Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), window_->e_3);
+        QCOMPARE(QApplication::focusWidget(), e_3());
         ExpectFields("", "", "1/2/3", "");
 
         QWidget other;
@@ -195,7 +235,7 @@ private slots:
         ExpectFields("", "", "1/2/3", "");
         QApplication::setActiveWindow(window_.get());
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
-        QCOMPARE(QApplication::focusWidget(), window_->e_3);
+        QCOMPARE(QApplication::focusWidget(), e_3());
         ExpectFields("", "", "1/2/3", "");
     }
 
@@ -231,43 +271,81 @@ private slots:
         QFETCH(QString, width);
         QFETCH(bool, up);
         QFETCH(QStringList, expected);
-        window_->Edit1->setFocus(Qt::TabFocusReason);
+        Edit1()->setFocus(Qt::TabFocusReason);
         SetFields(hexBefore, "two", "three");
-        window_->L_Meldung->setText("before");
-        window_->Edit1->setText(width);
-        QTest::mouseClick(up ? window_->Button2 : window_->Button3, Qt::LeftButton);
+        L_Meldung()->setText("before");
+        Edit1()->setText(width);
+        QTest::mouseClick(up ? Button2() : Button3(), Qt::LeftButton);
         if (expected.isEmpty()) {
             ExpectFields(hexBefore, "two", "three", "before");
         } else {
             ExpectFields(expected[0], expected[1], expected[2], expected[3]);
         }
-        QCOMPARE(window_->Edit1->text(), width);
+        QCOMPARE(Edit1()->text(), width);
     }
 
     void clickingPlusEvaluatesTheFieldFirst() {
-        window_->e_3->setText("1/2/3");
-        QTest::mouseClick(window_->Button2, Qt::LeftButton);
+        e_3()->setText("1/2/3");
+        QTest::mouseClick(Button2(), Qt::LeftButton);
         ExpectFields("0A04", "1/516", "1/2/4", "0A04");
 
         // A text that shows nothing stays in e_hex and is read as it is.
-        window_->e_hex->setFocus(Qt::MouseFocusReason);
-        window_->e_hex->setText("1/x");
-        QTest::mouseClick(window_->Button2, Qt::LeftButton);
+        e_hex()->setFocus(Qt::MouseFocusReason);
+        e_hex()->setText("1/x");
+        QTest::mouseClick(Button2(), Qt::LeftButton);
         ExpectFields("0255", "0/597", "0/2/85", "0255");
     }
 
-    void spinnerStaysWithinItsRange() {
-        window_->Edit1->setFocus(Qt::TabFocusReason);
+    void spinnerGoesOnFromATypedWidth_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("after");
+        // The spinner's own value is 1 before each row.
+        QTest::newRow("300 Up stays at the top") << "300" << int(Qt::Key_Up) << "256";
+        QTest::newRow("300 Down") << "300" << int(Qt::Key_Down) << "255";
+        QTest::newRow("$10 Up") << "$10" << int(Qt::Key_Up) << "17";
+        QTest::newRow("0x10 Down") << "0x10" << int(Qt::Key_Down) << "15";
+        QTest::newRow("x20 Up") << "x20" << int(Qt::Key_Up) << "33";
+        QTest::newRow("-1 Up from the bottom") << "-1" << int(Qt::Key_Up) << "2";
+        QTest::newRow("-1 Down stays at the bottom") << "-1" << int(Qt::Key_Down) << "1";
+        QTest::newRow("0 Up") << "0" << int(Qt::Key_Up) << "2";
+        QTest::newRow("leading blank") << " 40" << int(Qt::Key_Up) << "41";
+        QTest::newRow("256 Up") << "256" << int(Qt::Key_Up) << "256";
+        QTest::newRow("abc: from its own value") << "abc" << int(Qt::Key_Up) << "2";
+        QTest::newRow("trailing blank: from its own value") << "40 " << int(Qt::Key_Up) << "2";
+        QTest::newRow("too large to read: from its own value") << "99999999999" << int(Qt::Key_Up) << "2";
+    }
+
+    void spinnerGoesOnFromATypedWidth() {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, after);
+        Edit1()->setFocus(Qt::TabFocusReason);
+        Edit1()->setText(typed);
+        Press(QKeyCombination(Qt::NoModifier, Qt::Key(key)));
+        QCOMPARE(Edit1()->text(), after);
+        // The arrows do the same, from the same own value: a width of 0 and
+        // Down bring it back to 1.
+        Edit1()->setText("0");
         Press(Qt::Key_Down);
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("1"));
+        QCOMPARE(Edit1()->text(), QStringLiteral("1"));
+        Edit1()->setText(typed);
+        QTest::mouseClick(UpDown1()->childAt(2, key == Qt::Key_Up ? 2 : UpDown1()->height() - 3), Qt::LeftButton);
+        QCOMPARE(Edit1()->text(), after);
+    }
+
+    void spinnerStaysWithinItsRange() {
+        Edit1()->setFocus(Qt::TabFocusReason);
+        Press(Qt::Key_Down);
+        QCOMPARE(Edit1()->text(), QStringLiteral("1"));
         Press(Qt::Key_Up);
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("2"));
-        window_->Edit1->setText("256");
-        window_->UpDown1->stepBy(1);
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("256"));
-        window_->Edit1->setText("abc");
-        window_->UpDown1->stepBy(-1);
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("255"));
+        QCOMPARE(Edit1()->text(), QStringLiteral("2"));
+        Edit1()->setText("256");
+        UpDown1()->stepBy(1);
+        QCOMPARE(Edit1()->text(), QStringLiteral("256"));
+        Edit1()->setText("abc");
+        UpDown1()->stepBy(-1);
+        QCOMPARE(Edit1()->text(), QStringLiteral("255"));
     }
 
     void paste_data() {
@@ -290,9 +368,9 @@ private slots:
         QFETCH(QStringList, expected);
         clipboard_->text = clipboard;
         SetFields("hex", "two", "typed");
-        window_->e_3->setFocus(Qt::TabFocusReason);
+        e_3()->setFocus(Qt::TabFocusReason);
         Press(Qt::CTRL | Qt::Key_V);
-        QCOMPARE(QApplication::focusWidget(), window_->e_3);
+        QCOMPARE(QApplication::focusWidget(), e_3());
         if (expected.isEmpty()) {
             ExpectFields("hex", "two", "typed", "");
         } else {
@@ -301,14 +379,14 @@ private slots:
         QCOMPARE(window_->pastedText(), QString::fromStdString(clipboard.value_or("")));
         QCOMPARE(clipboard_->opened, clipboard ? 1 : 0);
         // The label draws exactly its text: no access key, no markup.
-        QCOMPARE(window_->L_Meldung->textFormat(), Qt::PlainText);
+        QCOMPARE(L_Meldung()->textFormat(), Qt::PlainText);
     }
 
     void pasteNeverInsertsIntoTheStepWidth() {
         clipboard_->text = "1/2/3";
-        window_->Edit1->setFocus(Qt::TabFocusReason);
+        Edit1()->setFocus(Qt::TabFocusReason);
         Press(Qt::CTRL | Qt::Key_V);
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("1"));
+        QCOMPARE(Edit1()->text(), QStringLiteral("1"));
         ExpectFields("0A03", "1/515", "1/2/3", "1/2/3");
     }
 
@@ -316,14 +394,14 @@ private slots:
         const std::string valid = std::string(49997, ' ') + "1/2";
         clipboard_->text = valid;
         Press(Qt::CTRL | Qt::Key_V);
-        QCOMPARE(window_->e_2->text().size(), qsizetype(50000));
-        QCOMPARE(window_->e_2->text().toStdString(), valid);
+        QCOMPARE(e_2()->text().size(), qsizetype(50000));
+        QCOMPARE(e_2()->text().toStdString(), valid);
 
         const std::string huge(5'000'000, '7');
         clipboard_->text = huge;
         Press(Qt::CTRL | Qt::Key_V);
-        QCOMPARE(window_->L_Meldung->text().size(), qsizetype(huge.size() + 13));
-        QVERIFY(window_->L_Meldung->width() < 10000);
+        QCOMPARE(L_Meldung()->text().size(), qsizetype(huge.size() + 13));
+        QVERIFY(L_Meldung()->width() < 10000);
     }
 
     void copy_data() {
@@ -343,7 +421,7 @@ private slots:
         focused->setFocus(Qt::TabFocusReason);
         clipboard_->text = "before";
         SetFields("7ff", "1/2 ", "1/2/3");
-        window_->L_Meldung->setText("");
+        L_Meldung()->setText("");
         if (auto* field = qobject_cast<QLineEdit*>(focused)) field->setSelection(0, 1);
         Press(Qt::CTRL | Qt::Key_C);
         const QString whole = qobject_cast<QLineEdit*>(focused) ? qobject_cast<QLineEdit*>(focused)->text() : "";
@@ -355,17 +433,17 @@ private slots:
     }
 
     void cutAndUndoAreTakenFromTheFields() {
-        QTest::keyClicks(window_->e_3, "1/2");
-        window_->e_3->selectAll();
+        QTest::keyClicks(e_3(), "1/2");
+        e_3()->selectAll();
         Press(Qt::CTRL | Qt::Key_X);
-        QCOMPARE(window_->e_3->text(), QStringLiteral("1/2"));
+        QCOMPARE(e_3()->text(), QStringLiteral("1/2"));
         Press(Qt::CTRL | Qt::Key_Z);
-        QCOMPARE(window_->e_3->text(), QStringLiteral("1/2"));
+        QCOMPARE(e_3()->text(), QStringLiteral("1/2"));
         // With Shift as well the key is no shortcut and reaches the field (redo).
-        window_->e_3->undo();
-        QCOMPARE(window_->e_3->text(), QString());
+        e_3()->undo();
+        QCOMPARE(e_3()->text(), QString());
         Press(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-        QCOMPARE(window_->e_3->text(), QStringLiteral("1/2"));
+        QCOMPARE(e_3()->text(), QStringLiteral("1/2"));
     }
 
     void clipboardFailureIsShownInTheErrorBox_data() {
@@ -378,14 +456,14 @@ private slots:
         QFETCH(QKeyCombination, keys);
         clipboard_->text = "1/2/3";
         clipboard_->unavailable = true;
-        window_->e_3->setFocus(Qt::TabFocusReason);
-        window_->e_3->setText("7ff");
-        const auto seen = CloseNextErrorBox();
+        e_3()->setFocus(Qt::TabFocusReason);
+        e_3()->setText("7ff");
+        const ErrorBoxCloser closer;
         Press(keys);
-        QVERIFY(seen->has_value());
-        QCOMPARE((*seen)->text, QStringLiteral("Zwischenablage kann nicht geöffnet werden."));
-        QCOMPARE((*seen)->icon, QMessageBox::Critical);
-        QVERIFY(!(*seen)->title.isEmpty());
+        QVERIFY(closer.seen().has_value());
+        QCOMPARE(closer.seen()->text, QStringLiteral("Zwischenablage kann nicht geöffnet werden."));
+        QCOMPARE(closer.seen()->icon, QMessageBox::Critical);
+        QVERIFY(!closer.seen()->title.isEmpty());
         QCOMPARE(*clipboard_->text, std::string("1/2/3"));
         QVERIFY(window_->pastedText().isEmpty());
         ExpectFields("", "", "7ff", "");
@@ -418,11 +496,11 @@ private slots:
     void shortcutTriggersItsItemUnlessDisabled() {
         QFETCH(QString, disabled);
         QFETCH(bool, pastes);
-        if (disabled == "Einfgen1") window_->Einfgen1->setEnabled(false);
-        if (disabled == "Bearbeiten1") window_->Bearbeiten1->menuAction()->setEnabled(false);
+        if (disabled == "Einfgen1") Einfgen1()->setEnabled(false);
+        if (disabled == "Bearbeiten1") Bearbeiten1()->menuAction()->setEnabled(false);
         clipboard_->text = "1/2/3";
-        window_->e_3->setText("typed");
-        QSignalSpy triggered(window_->Einfgen1, &QAction::triggered);
+        e_3()->setText("typed");
+        QSignalSpy triggered(Einfgen1(), &QAction::triggered);
         Press(Qt::CTRL | Qt::Key_V);
         QCOMPARE(triggered.count(), pastes ? 1 : 0);
         // Found, the key is taken even when nothing ran: the field inserts nothing.
@@ -468,14 +546,14 @@ private slots:
         QFETCH(char, character);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, after);
-        for (QLineEdit* field : {window_->e_3, window_->Edit1}) {
+        for (QLineEdit* field : {e_3(), Edit1()}) {
             field->setFocus(Qt::TabFocusReason);
             field->setText("1/2/3");
             field->selectAll();
             QTest::keyClick(field, character, modifiers);
             QCOMPARE(field->text(), after);
         }
-        QVERIFY(!window_->Bearbeiten1->isVisible());
+        QVERIFY(!Bearbeiten1()->isVisible());
     }
 
     void arrowKeysOnAButtonMoveAlongTheTabOrder_data() {
@@ -498,38 +576,142 @@ private slots:
         QFETCH(QString, from);
         QFETCH(int, key);
         QFETCH(QString, to);
-        window_->e_3->setText("1/2/3");
+        e_3()->setText("1/2/3");
         window_->findChild<QWidget*>(from)->setFocus(Qt::OtherFocusReason);
         QCOMPARE(QApplication::focusWidget()->objectName(), from);
         Press(QKeyCombination(key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier, Qt::Key(key)));
         QCOMPARE(QApplication::focusWidget()->objectName(), to);
         // A field reached so shows its text wholly selected; the step width stays.
-        QCOMPARE(window_->e_3->selectedText(), to == "e_3" ? QStringLiteral("1/2/3") : QString());
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("1"));
+        QCOMPARE(e_3()->selectedText(), to == "e_3" ? QStringLiteral("1/2/3") : QString());
+        QCOMPARE(Edit1()->text(), QStringLiteral("1"));
     }
 
     void focusedSpinnerStepsWithUpAndDown() {
-        window_->UpDown1->setFocus(Qt::OtherFocusReason);
+        UpDown1()->setFocus(Qt::OtherFocusReason);
         Press(Qt::Key_Up);
         Press(Qt::Key_Up);
         Press(Qt::Key_Down);
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("2"));
-        QCOMPARE(QApplication::focusWidget(), window_->UpDown1);
+        QCOMPARE(Edit1()->text(), QStringLiteral("2"));
+        QCOMPARE(QApplication::focusWidget(), UpDown1());
         // A click on an arrow steps without taking the focus from where it is.
-        window_->e_2->setFocus(Qt::OtherFocusReason);
-        QTest::mouseClick(window_->UpDown1->childAt(2, 2), Qt::LeftButton);
-        QCOMPARE(window_->Edit1->text(), QStringLiteral("3"));
-        QCOMPARE(QApplication::focusWidget(), window_->e_2);
+        e_2()->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(UpDown1()->childAt(2, 2), Qt::LeftButton);
+        QCOMPARE(Edit1()->text(), QStringLiteral("3"));
+        QCOMPARE(QApplication::focusWidget(), e_2());
+    }
+
+    void clipboardErrorBoxIsCentredOnTheMainWindow_data() {
+        QTest::addColumn<QPoint>("windowAt");
+        QTest::addColumn<bool>("centred");  // else held on the screen
+        QTest::newRow("window in the middle") << QPoint(300, 250) << true;
+        QTest::newRow("window at its place, top left") << QPoint(1, 2) << false;
+    }
+
+    void clipboardErrorBoxIsCentredOnTheMainWindow() {
+        QFETCH(QPoint, windowAt);
+        QFETCH(bool, centred);
+        window_->move(windowAt);
+        clipboard_->text = "1/2/3";
+        clipboard_->unavailable = true;
+        const ErrorBoxCloser closer;
+        Press(Qt::CTRL | Qt::Key_V);
+        QVERIFY(closer.seen().has_value());
+        QCOMPARE(closer.seen()->parent, window_.get());
+        const QRect box = closer.seen()->frame;
+        const QPoint offset = box.center() - window_->frameGeometry().center();
+        const QString where = QStringLiteral("the box's centre is %1, %2 off").arg(offset.x()).arg(offset.y());
+        QVERIFY2(window_->screen()->availableGeometry().contains(box), qPrintable(where));
+        if (centred) {
+            QVERIFY2(std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1, qPrintable(where));
+        } else {
+            // Wider than the window at the screen's edge: as near as the screen allows.
+            QCOMPARE(box.left(), window_->screen()->availableGeometry().left());
+            QVERIFY2(std::abs(offset.y()) <= 1, qPrintable(where));
+        }
+    }
+
+    // The fields' own paste (Shift+Insert, the context menu's item) inserts
+    // the clipboard's text at the cursor, read through the window's clipboard,
+    // whose failure shows in the error box.
+    void fieldsOwnPasteInsertsThroughTheWindowsClipboard_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("byMenu");
+        QTest::addColumn<bool>("unavailable");
+        QTest::addColumn<QString>("after");
+        for (const char* field : {"e_3", "e_hex", "Edit1"}) {
+            QTest::addRow("%s Shift+Insert", field) << field << false << false << "ab1/2/3|";
+            QTest::addRow("%s menu", field) << field << true << false << "ab1/2/3|";
+            QTest::addRow("%s Shift+Insert, clipboard unavailable", field) << field << false << true << "ab|";
+            QTest::addRow("%s menu, clipboard unavailable", field) << field << true << true << "ab|";
+        }
+    }
+
+    void fieldsOwnPasteInsertsThroughTheWindowsClipboard() {
+        QFETCH(QString, field);
+        QFETCH(bool, byMenu);
+        QFETCH(bool, unavailable);
+        QFETCH(QString, after);
+        QLineEdit* target = Field(*window_, field);
+        // Reaching the field evaluates the one left before; start from empty fields.
+        target->setFocus(Qt::TabFocusReason);
+        SetFields("", "", "");
+        target->setText("ab|");
+        target->setCursorPosition(2);
+        clipboard_->text = "1/2/3";
+        clipboard_->unavailable = unavailable;
+        const ErrorBoxCloser closer;
+        if (byMenu) {
+            // Picks the menu's Paste item as soon as the menu is up.
+            QTimer::singleShot(0, target, [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                QAction* paste = menu->findChild<QAction*>("edit-paste");
+                QVERIFY(paste && paste->isEnabled());
+                menu->setActiveAction(paste);
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(target, &event);
+        } else {
+            Press(Qt::SHIFT | Qt::Key_Insert);
+        }
+        QTRY_COMPARE(target->text(), after);
+        QCOMPARE(closer.seen().has_value(), unavailable);
+        if (unavailable) QCOMPARE(closer.seen()->text, QStringLiteral("Zwischenablage kann nicht geöffnet werden."));
+        // Nothing is evaluated: the other fields stay empty.
+        for (QLineEdit* other : {e_2(), e_3(), e_hex()}) {
+            if (other != target) QCOMPARE(other->text(), QString());
+        }
+        // The field keeps the window's focus (the offscreen platform gives the
+        // window no activation back after a popup or a box).
+        QCOMPARE(window_->focusWidget(), target);
+    }
+
+    void fieldMenuHoldsQtsItems() {
+        e_3()->setText("1/2/3");
+        e_3()->setSelection(0, 1);
+        const auto menu = trelo::ui::CreateFieldMenu(*e_3(), [] {});
+        QStringList names;
+        QList<bool> enabled;
+        for (const QAction* item : menu->actions()) {
+            names << (item->isSeparator() ? QStringLiteral("-") : item->objectName());
+            enabled << item->isEnabled();
+        }
+        QCOMPARE(names, (QStringList{"edit-undo", "edit-redo", "-", "edit-cut", "edit-copy", "edit-paste", "edit-delete",
+                                     "-", "select-all"}));
+        // Undo has nothing to take back after setText; the rest follows the selection.
+        QCOMPARE(enabled, (QList<bool>{false, false, true, true, true, true, true, true, true}));
+        QVERIFY(menu->actions().at(4)->text().endsWith(QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText)));
     }
 
     void hiddenMenuHoldsItsItemsInOrder() {
         QStringList names;
-        for (const QAction* item : window_->Bearbeiten1->actions()) names << item->objectName();
+        for (const QAction* item : Bearbeiten1()->actions()) names << item->objectName();
         QCOMPARE(names, (QStringList{"Rckgngig1", "WiederholenBefehl1", "N3", "Ausschneiden1", "Kopieren1", "Einfgen1",
                                      "Inhalteeinfgen1", "N2", "Suchen1", "Ersetzen1", "Gehezu1", "N1", "Verknpfungen1",
                                      "Objekt1"}));
-        QVERIFY(!window_->MainMenu1->isVisible());
-        QVERIFY(window_->MainMenu1->parent() == nullptr);
+        QVERIFY(!MainMenu1()->isVisible());
+        QVERIFY(MainMenu1()->parent() == nullptr);
     }
 };
 

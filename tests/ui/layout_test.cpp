@@ -34,12 +34,34 @@ class LayoutTest : public QObject {
 
     std::unique_ptr<TF_haupt> window_;
 
+    // The controls, found by their designed names.
+    template <typename Control>
+    Control* Find(const char* name) const {
+        auto* found = window_->findChild<Control*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control named %s", name);
+        return found;
+    }
+    QFrame* Panel2() const { return Find<QFrame>("Panel2"); }
+    QLabel* Label1() const { return Find<QLabel>("Label1"); }
+    QLabel* Label2() const { return Find<QLabel>("Label2"); }
+    QLabel* Label3() const { return Find<QLabel>("Label3"); }
+    QLabel* Label4() const { return Find<QLabel>("Label4"); }
+    QLabel* Label5() const { return Find<QLabel>("Label5"); }
+    trelo::ui::MessageLabel* L_Meldung() const { return Find<trelo::ui::MessageLabel>("L_Meldung"); }
+    QLineEdit* e_2() const { return Find<QLineEdit>("e_2"); }
+    QLineEdit* e_3() const { return Find<QLineEdit>("e_3"); }
+    QLineEdit* e_hex() const { return Find<QLineEdit>("e_hex"); }
+    QLineEdit* Edit1() const { return Find<QLineEdit>("Edit1"); }
+    trelo::ui::UpDown* UpDown1() const { return Find<trelo::ui::UpDown>("UpDown1"); }
+    QPushButton* Button2() const { return Find<QPushButton>("Button2"); }
+    QPushButton* Button3() const { return Find<QPushButton>("Button3"); }
+
     QList<QWidget*> Inputs() const {
-        return {window_->e_2, window_->e_3, window_->e_hex, window_->Edit1, window_->UpDown1, window_->Button2,
-                window_->Button3};
+        return {e_2(), e_3(), e_hex(), Edit1(), UpDown1(), Button2(),
+                Button3()};
     }
     QList<QLabel*> Captions() const {
-        return {window_->Label1, window_->Label2, window_->Label3, window_->Label4, window_->Label5};
+        return {Label1(), Label2(), Label3(), Label4(), Label5()};
     }
 
 private slots:
@@ -55,57 +77,57 @@ private slots:
     void sizeIsTheDesignedOneScaled() {
         QVERIFY2(NearScaled(window_->width(), 316), qPrintable(QString::number(window_->width())));
         QVERIFY2(NearScaled(window_->height(), 114), qPrintable(QString::number(window_->height())));
-        QCOMPARE(window_->Panel2->geometry(), window_->rect());
+        QCOMPARE(Panel2()->geometry(), window_->rect());
     }
 
     void fontsAreTheStandInScaledByTheResolution() {
-        QCOMPARE(QFontInfo(window_->e_3->font()).family(), QStringLiteral("Liberation Sans"));
-        QVERIFY(NearScaled(QFontInfo(window_->Label1->font()).pixelSize(), 11));
-        const QFontInfo sign(window_->Button2->font());
+        QCOMPARE(QFontInfo(e_3()->font()).family(), QStringLiteral("Liberation Sans"));
+        QVERIFY(NearScaled(QFontInfo(Label1()->font()).pixelSize(), 11));
+        const QFontInfo sign(Button2()->font());
         QCOMPARE(sign.family(), QStringLiteral("Liberation Sans"));
         QVERIFY(sign.bold());
         QVERIFY(NearScaled(sign.pixelSize(), 19));
-        QCOMPARE(window_->Button3->font(), window_->Button2->font());
+        QCOMPARE(Button3()->font(), Button2()->font());
     }
 
     void captionsAreWholeAndClearOfTheInputs() {
-        const QRect inside = window_->Panel2->contentsRect();
+        const QRect inside = Panel2()->contentsRect();
         for (QLabel* caption : Captions()) {
-            const char* name = qPrintable(caption->objectName());
-            QVERIFY2(inside.contains(caption->geometry()), name);
-            QVERIFY2(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()), name);
-            QVERIFY2(caption->height() >= caption->fontMetrics().height(), name);
+            const QByteArray name = caption->objectName().toUtf8();
+            QVERIFY2(inside.contains(caption->geometry()), name.constData());
+            QVERIFY2(caption->width() >= caption->fontMetrics().horizontalAdvance(caption->text()), name.constData());
+            QVERIFY2(caption->height() >= caption->fontMetrics().height(), name.constData());
             for (QWidget* input : Inputs()) {
                 QVERIFY2(!caption->geometry().intersects(input->geometry()),
                          qPrintable(caption->objectName() + " over " + input->objectName()));
             }
             for (QLabel* other : Captions()) {
-                if (other != caption) QVERIFY2(!caption->geometry().intersects(other->geometry()), name);
+                if (other != caption) QVERIFY2(!caption->geometry().intersects(other->geometry()), name.constData());
             }
         }
         // The message starts right of the heading.
-        QVERIFY(window_->L_Meldung->x() > window_->Label1->geometry().right());
+        QVERIFY(L_Meldung()->x() > Label1()->geometry().right());
     }
 
     void inputsAreWholeAndApart() {
-        const QRect inside = window_->Panel2->contentsRect();
+        const QRect inside = Panel2()->contentsRect();
         for (QWidget* input : Inputs()) {
-            const char* name = qPrintable(input->objectName());
-            QVERIFY2(inside.contains(input->geometry()), name);
+            const QByteArray name = input->objectName().toUtf8();
+            QVERIFY2(inside.contains(input->geometry()), name.constData());
             for (QWidget* other : Inputs()) {
-                if (other != input) QVERIFY2(!input->geometry().intersects(other->geometry()), name);
+                if (other != input) QVERIFY2(!input->geometry().intersects(other->geometry()), name.constData());
             }
         }
-        for (QLineEdit* field : {window_->e_2, window_->e_3, window_->e_hex, window_->Edit1}) {
+        for (QLineEdit* field : {e_2(), e_3(), e_hex(), Edit1()}) {
             QVERIFY2(field->height() >= field->minimumSizeHint().height(), qPrintable(field->objectName()));
         }
-        for (QPushButton* button : {window_->Button2, window_->Button3}) {
+        for (QPushButton* button : {Button2(), Button3()}) {
             const QRect sign = button->fontMetrics().boundingRect(button->text());
             QVERIFY2(sign.width() < button->width() && sign.height() < button->height(),
                      qPrintable(button->objectName()));
         }
         // The spinner sits on the step width's right edge.
-        QCOMPARE(window_->UpDown1->x(), window_->Edit1->geometry().right() + 1);
+        QCOMPARE(UpDown1()->x(), Edit1()->geometry().right() + 1);
     }
 };
 
