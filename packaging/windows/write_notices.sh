@@ -89,16 +89,17 @@ EOF
     number=4
     while IFS=';' read -r name pattern binary source licence; do
         grep -qiE "$pattern" <<<"$LINKED" || continue
-        printf '\n%d. %s %s, in trelo-cli.exe\n\n   Licence: %s; see Debian'"'"'s copyright file of %s below.\n' \
-            "$number" "$name" "$(version_of "$binary")" "$licence" "$source"
+        printf '\n%d. %s %s, in trelo-cli.exe\n\n' "$number" "$name" "$(version_of "$binary")"
+        printf 'Licence: %s. See the copyright file of %s below.\n' "$licence" "$source" |
+            fold -s -w 72 | sed 's/ *$//; s/^/   /'
         printf '   Source: Debian'"'"'s source package %s, version %s.\n' "$source" "$(version_of "$binary")"
         COPYRIGHTS+=("$binary:$source")
         number=$((number + 1))
     done <<'TABLE'
 libzip;libzip;libzip4;libzip;BSD-3-Clause
 pugixml;pugixml;libpugixml1v5;pugixml;MIT
-Nettle;nettle;libnettle8;nettle;LGPL-3.0-or-later or GPL-2.0-or-later, at your choice
-zlib;(^|[ =])(-lz|[^ ]*/libz(\.dll)?\.a|[^ ]*/zlib[^ /]*\.a)( |$);zlib1g;zlib;Zlib
+Nettle;nettle;libnettle8;nettle;LGPL-3.0-or-later or GPL-2.0-or-later, at your choice. It is linked into trelo-cli.exe: TRELO's source and scripts/windows.sh, which builds both, let you link trelo-cli.exe again with a changed Nettle
+zlib;(^|[ =])(-lz|[^ ]*/libz(\.dll)?\.a|[^ ]*/zlib[^ /]*\.a)( |$);libz-mingw-w64-dev;libz-mingw-w64;Zlib
 TABLE
 
 } >"$OUT.partial"
