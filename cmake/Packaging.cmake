@@ -53,7 +53,7 @@ if(UNIX AND NOT CMAKE_CROSSCOMPILING)
             # limit keeps a program that does not from hanging the build.
             add_custom_command(OUTPUT ${page}.gz
                 COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${TRELO_RELEASE_EPOCH} QT_QPA_PLATFORM=offscreen
-                        timeout 20 ${HELP2MAN} --locale=C.UTF-8 --no-info --no-discard-stderr --section=1 --source=TRELO
+                        timeout 20 ${HELP2MAN} --locale=C.UTF-8 --no-info --section=1 --source=TRELO
                         --version-string=${PROJECT_VERSION}
                         --include=${PROJECT_SOURCE_DIR}/man/${program}.h2m
                         --output=${page} ${help}
