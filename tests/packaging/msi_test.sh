@@ -3,8 +3,9 @@
 # install for the whole machine, then what a user finds (the programs in
 # Program Files\TRELO, the Start-menu shortcut with its icon, the entry in
 # "Apps & features" with version and publisher, trelo-cli.exe that converts,
-# trelo.exe that passes the window smoke test), then a silent uninstall that
-# leaves no file and no registry key of TRELO behind.
+# trelo.exe that passes the window smoke test), then a later version that
+# replaces it, then a silent uninstall that leaves no file and no registry
+# entry of TRELO behind.
 #   msi_test.sh MSI VERSION_RECORD.EXE SCREENSHOT-FOLDER
 set -u
 MSI=$(realpath "$1")
@@ -42,9 +43,10 @@ DRIVE_C=$WINEPREFIX/drive_c
 INSTALLED=$DRIVE_C/Program\ Files/TRELO
 # Windows puts a machine-wide install's shortcut in the all-users Start menu;
 # Wine's installer puts it in the user's.
-SHORTCUTS=("$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs/TRELO.lnk"
-           "$DRIVE_C"/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/TRELO.lnk)
-shortcut() { local file; for file in "${SHORTCUTS[@]}"; do [ -e "$file" ] && echo "$file"; done; }
+shortcut() {
+    find "$DRIVE_C/ProgramData/Microsoft/Windows/Start Menu/Programs" \
+         "$DRIVE_C"/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs -maxdepth 1 -name TRELO.lnk 2>/dev/null
+}
 
 # The value of a registry entry, or nothing.
 registry_value() {
@@ -89,6 +91,22 @@ check "installed trelo-cli.exe converts" "$(printf '0A03\t1/515\t1/2/3\t1/2/3')"
 wineserver -k 2>/dev/null
 # The smoke test runs the installed folder in a Wine prefix of its own.
 "$HERE/../windows/window_smoke_test.sh" "$INSTALLED" "$VERSION_RECORD" "$SHOTS" || FAILURES=$((FAILURES + 1))
+
+echo "# a later version replaces this one"
+# The same files as a later version: the installer of the same upgrade code,
+# made from the installed folder.
+LATER=$WORK/later.msi
+"$HERE/../../packaging/windows/make_msi.sh" "$INSTALLED" 99.0.1 "$LATER" >"$WORK/later.log" 2>&1 || { cat "$WORK/later.log"; exit 1; }
+LATER_CODE=$(msiinfo export "$LATER" Property | awk -F'\t' '$1 == "ProductCode" { print $2 }' | tr -d '\r')
+wine msiexec /i "$(winepath -w "$LATER")" /qn >/dev/null 2>&1
+check "msiexec /i of version 99.0.1 exit status" 0 "$?"
+wineserver -w
+check "Apps & features: the later version" "99.0.1" \
+    "$(registry_value "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$LATER_CODE" DisplayVersion)"
+check_true "Apps & features: version $PRODUCT_VERSION is gone" sh -c "! wine reg query '$UNINSTALL_KEY' >/dev/null 2>&1"
+check_true "the programs are still installed" test -s "$INSTALLED/trelo.exe" -a -s "$INSTALLED/trelo-cli.exe"
+MSI=$LATER
+UNINSTALL_KEY="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$LATER_CODE"
 
 echo "# msiexec /x /qn"
 wine msiexec /x "$(winepath -w "$MSI")" /qn >/dev/null 2>&1
