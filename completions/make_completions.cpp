@@ -14,11 +14,14 @@ namespace {
 using trelo::cli::OptionRow;
 using trelo::cli::OptionTable;
 
-// A value that names a file or folder is completed with paths; any other
-// value (a width, a count) is the user's to type.
+// A value whose name says it is a file or folder (FILE, DIR, PATH, OUT) is
+// completed with paths; any other value (a width, a count) is the user's to
+// type.
 bool TakesPath(const OptionRow& row) {
-    return row.valueName.find("FILE") != std::string_view::npos ||
-           row.valueName.find("DIR") != std::string_view::npos;
+    for (const std::string_view pathName : {"FILE", "DIR", "PATH", "OUT"}) {
+        if (row.valueName.find(pathName) != std::string_view::npos) return true;
+    }
+    return false;
 }
 
 // The text inside '...' for sh-like shells: ' closes, escapes and reopens.

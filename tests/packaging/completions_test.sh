@@ -2,8 +2,8 @@
 # trelo-cli's completions as `cmake --install` puts them where each shell
 # looks, asked of bash, zsh and fish themselves: Tab after "trelo-cli --"
 # offers exactly the long options that the installed trelo-cli's --help
-# lists; a started option is finished; an option's value and the words after
-# "--" are the user's to type.
+# lists; a started option is finished; a file-valued option offers files;
+# other values and the words after "--" are the user's to type.
 #   completions_test.sh <build folder>
 set -u
 BUILD=$1
@@ -52,5 +52,18 @@ done
 for shell in bash zsh fish; do
     check "$shell: after -- only texts" "" "$("${shell}_offers" 'trelo-cli -- --')"
 done
+
+# An option whose value is a file offers the files where the user stands.
+FILE_OPTION=$(trelo-cli --help | awk '/^Options:/ { list = 1; next } list && /^$/ { exit } list' |
+              sed -n 's/^  \(--[[:alnum:]-]*\) FILE .*/\1/p' | head -n 1)
+if [ -z "$FILE_OPTION" ]; then
+    echo "note  no option of trelo-cli takes a FILE: no file completion to test"
+else
+    mkdir -p "$WORK/here" && touch "$WORK/here/addresses.csv"
+    for shell in bash zsh fish; do
+        check "$shell: trelo-cli $FILE_OPTION addr offers the file" "addresses.csv" \
+            "$(cd "$WORK/here" && "${shell}_offers" "trelo-cli $FILE_OPTION addr")"
+    done
+fi
 
 [ "$FAILURES" -eq 0 ] || { echo "$FAILURES check(s) failed"; exit 1; }
