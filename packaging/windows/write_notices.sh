@@ -87,19 +87,23 @@ package follows the list, then the full texts of the licences they name.
 EOF
     # The libraries of the ETS file modes, each when the build links it.
     number=4
-    while IFS=';' read -r name pattern binary source licence; do
+    while IFS=';' read -r name pattern dlls binary source licence; do
         grep -qiE "$pattern" <<<"$LINKED" || continue
-        printf '\n%d. %s %s, in trelo-cli.exe\n\n' "$number" "$name" "$(version_of "$binary")"
+        # Linked into trelo-cli.exe, or a DLL of its own beside it.
+        shipped=$(cd "$STAGE" && find . -maxdepth 1 -iname "$dlls" | sed 's|^\./||' | sort | tr '\n' ' ')
+        where="in trelo-cli.exe"
+        [ -z "$shipped" ] || where="in ${shipped% }, which trelo-cli.exe uses"
+        printf '\n%d. %s %s, %s\n\n' "$number" "$name" "$(version_of "$binary")" "$where"
         printf 'Licence: %s. See the copyright file of %s below.\n' "$licence" "$source" |
             fold -s -w 72 | sed 's/ *$//; s/^/   /'
         printf '   Source: Debian'"'"'s source package %s, version %s.\n' "$source" "$(version_of "$binary")"
         COPYRIGHTS+=("$binary:$source")
         number=$((number + 1))
     done <<'TABLE'
-libzip;libzip;libzip4;libzip;BSD-3-Clause
-pugixml;pugixml;libpugixml1v5;pugixml;MIT
-Nettle;nettle;libnettle8;nettle;LGPL-3.0-or-later or GPL-2.0-or-later, at your choice. It is linked into trelo-cli.exe: TRELO's source and scripts/windows.sh, which builds both, let you link trelo-cli.exe again with a changed Nettle
-zlib;(^|[ =])(-lz|[^ ]*/libz(\.dll)?\.a|[^ ]*/zlib[^ /]*\.a)( |$);libz-mingw-w64-dev;libz-mingw-w64;Zlib
+libzip;libzip;libzip*.dll;libzip4;libzip;BSD-3-Clause
+pugixml;pugixml;libpugixml*.dll;libpugixml1v5;pugixml;MIT
+Nettle;nettle;libnettle*.dll;libnettle8;nettle;LGPL-3.0-or-later or GPL-2.0-or-later, at your choice. Where it is linked into trelo-cli.exe, TRELO's source and scripts/windows.sh, which builds both, let you link trelo-cli.exe again with a changed Nettle
+zlib;(^|[ =])(-lz|[^ ]*/libz(\.dll)?\.a|[^ ]*/zlib[^ /]*\.a)( |$);zlib1.dll;libz-mingw-w64-dev;libz-mingw-w64;Zlib
 TABLE
 
 } >"$OUT.partial"
