@@ -108,11 +108,15 @@ void WriteZsh(std::ostream& out) {
 
 void WriteFish(std::ostream& out) {
     // Options are offered neither as the value of an option (a width may be
-    // "-1") nor after "--".
+    // "-1") nor after "--"; a value that is a path is offered files, on a
+    // line of its own, as the options' lines do not hold there.
     std::string condition = "not contains -- -- (commandline -co)";
     std::string valueOptions;
+    std::string pathOptions;
     for (const OptionRow& row : OptionTable()) {
-        if (!row.valueName.empty()) valueOptions += " " + std::string(row.name);
+        if (row.valueName.empty()) continue;
+        valueOptions += " " + std::string(row.name);
+        if (TakesPath(row)) pathOptions += " " + std::string(row.name);
     }
     if (!valueOptions.empty()) condition += "; and not __fish_prev_arg_in" + valueOptions;
     out << "# fish completion for trelo-cli\n"
@@ -121,9 +125,9 @@ void WriteFish(std::ostream& out) {
     for (const OptionRow& row : OptionTable()) {
         out << "complete -c trelo-cli -n '" << SingleQuoted(condition) << "' -l " << row.name.substr(2);
         if (!row.alias.empty()) out << " -s " << row.alias.substr(1);
-        if (!row.valueName.empty()) out << (TakesPath(row) ? " -r -F" : " -x");
         out << " -d '" << SingleQuoted(row.help) << "'\n";
     }
+    if (!pathOptions.empty()) out << "complete -c trelo-cli -n '__fish_prev_arg_in" << pathOptions << "' -F\n";
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ if ! grep -qx -- --json <<<"$LONG_OPTIONS" || ! grep -qx -- --step <<<"$LONG_OPT
 fi
 
 bash_offers() { "$HERE/bash_complete.sh" "$BASH_SCRIPT" "$1" | sort; }
-zsh_offers() { timeout 60 zsh -f "$HERE/zsh_complete.zsh" "$ZSH_FOLDER" "$1" | sort; }
+# _files hands its matches over once for each kind of file it looks for.
+zsh_offers() { timeout 60 zsh -f "$HERE/zsh_complete.zsh" "$ZSH_FOLDER" "$1" | sort -u; }
 # fish loads a command's completions from its path when the command exists.
 fish_offers() {
     fish --no-config -c "set -p fish_complete_path '$FISH_FOLDER'; complete -C '$1'" | cut -f1 | sort
