@@ -74,8 +74,8 @@ void WriteBash(std::ostream& out) {
            "complete -F _trelo_cli trelo-cli\n";
 }
 
-// zsh's _arguments specs: the description goes inside [...], in which ] and
-// \ need a backslash, and the spec is single-quoted.
+// zsh's _arguments: an option's description goes inside [...], in which [,
+// ], : and \ need a backslash, and the whole argument is single-quoted.
 std::string ZshDescription(std::string_view help) {
     std::string text;
     for (const char c : help) {
