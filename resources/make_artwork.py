@@ -5,6 +5,10 @@ Run through the build, which passes the version of project(VERSION):
     cmake --build build --target artwork
 Needs Debian's python3-pil and fonts-dejavu-core. The output is deterministic,
 so the committed files are what this script draws.
+
+The icon and the splash picture are TRELO's own work, drawn by this script,
+and like the rest of TRELO under the MIT licence in LICENSE (copyright The
+TRELO developers).
 """
 import argparse
 from pathlib import Path

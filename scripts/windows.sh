@@ -4,13 +4,15 @@
 # from Debian's qt6-base source with Debian's Qt as host tools.
 #
 #   scripts/windows.sh          Qt (first time only), both programs, the zip
+#                               and the installer (MSI)
 #   scripts/windows.sh qt       only Qt for Windows, into its cache folder
 #   scripts/windows.sh ets      only the ETS file libraries for Windows, into
 #                               their cache folder
 #   scripts/windows.sh test     the tests under Wine: the conversion tests and
 #                               trelo-cli.exe against the Linux trelo-cli;
 #                               with Qt for Windows in its cache also the zip
-#                               and trelo.exe on a private X server
+#                               and trelo.exe on a private X server, and the
+#                               installer: install, use, uninstall
 #
 #   TRELO_LINUX_CLI  the Linux trelo-cli to compare with (default: built here)
 #   TRELO_QT_MINGW   where Qt for Windows lives
@@ -233,6 +235,7 @@ build_programs() {
     # tests.
     VERSION=$(cat "$BUILD_DIR/version.txt")
     ZIP=$DIST_DIR/trelo-$VERSION-windows-x64.zip
+    MSI=$DIST_DIR/trelo-$VERSION-windows-x64.msi
 }
 
 # The zip holds one folder: both programs, the Qt and MinGW runtime DLLs, and
@@ -248,15 +251,39 @@ pack() {
     cp "$QT_PREFIX/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
     deploy_dlls "$stage"
     find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec "$TRIPLET-strip" --strip-unneeded {} +
+    add_licences "$stage"
     rm -f "$ZIP"
     (cd "$package" && zip -q -r -9 -X "$ZIP" "$name")
     log "$ZIP: $(du -k "$ZIP" | cut -f1) KiB"
     unzip -l "$ZIP" | sed -n '4,$p'
 }
 
+# LICENSE.txt and THIRD-PARTY-NOTICES.txt beside the programs.
+add_licences() {
+    "$ROOT/packaging/windows/write_notices.sh" "$1" "$VERSION" "$BUILD_DIR" \
+        || die "the third-party notices could not be written"
+}
+
+# The installer, from the folder that the zip holds.
+make_msi() {
+    local stage=$BUILD_DIR/package/trelo-$VERSION-windows-x64
+    log "the installer"
+    rm -f "$MSI"
+    "$ROOT/packaging/windows/make_msi.sh" "$stage" "$VERSION" "$MSI" || die "the installer could not be made"
+    log "$MSI: $(du -k "$MSI" | cut -f1) KiB"
+}
+
+# The installer under Wine: a silent install, the installed programs (the
+# window smoke test on the installed folder), a silent uninstall.
+test_msi() {
+    log "the installer under Wine"
+    "$ROOT/tests/packaging/msi_test.sh" "$MSI" "$BUILD_DIR/tests/windows/version_record.exe" \
+        "$BUILD_DIR/test-results/screenshots/installed"
+}
+
 test_window() {
     if [ ! -f "$QT_PREFIX/lib/cmake/Qt6/Qt6Config.cmake" ]; then
-        log "trelo.exe smoke test skipped: no Qt for Windows in $QT_PREFIX (scripts/windows.sh qt builds it once)"
+        log "trelo.exe smoke test and installer test skipped: no Qt for Windows in $QT_PREFIX (scripts/windows.sh qt builds it once)"
         return 0
     fi
     build_programs
@@ -266,6 +293,11 @@ test_window() {
     log "trelo.exe under Wine on a private X server"
     TRELO_VERSION=$VERSION "$ROOT/tests/windows/window_smoke_test.sh" "$ZIP" "$BUILD_DIR/tests/windows/version_record.exe" \
         "$BUILD_DIR/test-results/screenshots"
+    for file in LICENSE.txt THIRD-PARTY-NOTICES.txt; do
+        unzip -l "$ZIP" | grep -q "/$file\$" || die "the zip lacks $file"
+    done
+    make_msi
+    test_msi
 }
 
 case ${1:-all} in
@@ -283,6 +315,7 @@ case ${1:-all} in
         install_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
         build_qt
         build_programs
-        pack ;;
+        pack
+        make_msi ;;
     *) die "unknown stage: $1 (use qt, ets, test or nothing)" ;;
 esac

@@ -18,11 +18,18 @@ PREFIX=$WORK/prefix
 check_true "cmake --install" cmake --install "$BUILD" --prefix "$PREFIX"
 for file in bin/trelo bin/trelo-cli share/applications/org.trelo.Trelo.desktop share/metainfo/org.trelo.Trelo.metainfo.xml \
             share/icons/hicolor/scalable/apps/trelo.svg share/icons/hicolor/32x32/apps/trelo.png \
-            share/icons/hicolor/256x256/apps/trelo.png; do
+            share/icons/hicolor/256x256/apps/trelo.png share/man/man1/trelo.1.gz share/man/man1/trelo-cli.1.gz \
+            share/bash-completion/completions/trelo-cli share/zsh/vendor-completions/_trelo-cli \
+            share/fish/vendor_completions.d/trelo-cli.fish share/doc/trelo/copyright share/doc/trelo/changelog.gz; do
     check_true "installs $file" test -s "$PREFIX/$file"
 done
 check_true "desktop-file-validate accepts the launcher" desktop-file-validate "$PREFIX/share/applications/org.trelo.Trelo.desktop"
-check_true "appstreamcli accepts the metainfo" appstreamcli validate --no-net "$PREFIX/share/metainfo/org.trelo.Trelo.metainfo.xml"
+# Pedantic, but for the capital letters of the id, which the desktop file's
+# name carries.
+check_true "appstreamcli accepts the metainfo" sh -c "appstreamcli validate --pedantic --no-net '$PREFIX/share/metainfo/org.trelo.Trelo.metainfo.xml' >'$WORK/appstream' 2>&1;
+    status=\$?; grep -E '^[EWIP]: ' '$WORK/appstream' | grep -v 'cid-contains-uppercase-letter' && { cat '$WORK/appstream'; exit 1; }; exit \$status"
+check_true "the metainfo names the MIT licence and this release" sh -c "grep -q '<project_license>MIT</project_license>' '$PREFIX/share/metainfo/org.trelo.Trelo.metainfo.xml' &&
+    grep -q '<release version=\"$("$PREFIX/bin/trelo-cli" --version)\"' '$PREFIX/share/metainfo/org.trelo.Trelo.metainfo.xml'"
 check_true "installed trelo-cli converts" sh -c "[ \"\$('$PREFIX/bin/trelo-cli' 1/2/3)\" = \"\$(printf '0A03\t1/515\t1/2/3\t1/2/3')\" ]"
 check_true "installed trelo-cli is version $VERSION" sh -c "[ \"\$('$PREFIX/bin/trelo-cli' --version)\" = '$VERSION' ]"
 

@@ -2,7 +2,7 @@
 # trelo.exe as the zip delivers it, under Wine on a private X server: its
 # version record, the splash with its picture, the main window, one paste
 # and one copy through the X clipboard, and a clean end.
-#   window_smoke_test.sh ZIP VERSION_RECORD.EXE SCREENSHOT-FOLDER
+#   window_smoke_test.sh ZIP|FOLDER VERSION_RECORD.EXE SCREENSHOT-FOLDER
 # TRELO_VERSION names the version that the program must show.
 set -u
 ZIP=$1
@@ -19,9 +19,14 @@ UNPACKED=$(mktemp -d)
 export WINEPREFIX=$UNPACKED/wine
 cleanup() { wineserver -k 2>/dev/null; stop_x_session; rm -rf "$UNPACKED"; }
 trap cleanup EXIT
-unzip -q "$ZIP" -d "$UNPACKED" || { echo "FAIL  $ZIP does not unpack"; exit 1; }
-PROGRAM=$(find "$UNPACKED" -name trelo.exe | head -n 1)
-[ -n "$PROGRAM" ] || { echo "FAIL  no trelo.exe in $ZIP"; exit 1; }
+if [ -d "$ZIP" ]; then
+    # An installed folder, such as Program Files\TRELO after the installer.
+    PROGRAM=$ZIP/trelo.exe
+else
+    unzip -q "$ZIP" -d "$UNPACKED" || { echo "FAIL  $ZIP does not unpack"; exit 1; }
+    PROGRAM=$(find "$UNPACKED" -name trelo.exe | head -n 1)
+fi
+[ -f "$PROGRAM" ] || { echo "FAIL  no trelo.exe in $ZIP"; exit 1; }
 
 # A program under Wine takes longer to act on a key.
 KEY_PAUSE=0.3
