@@ -42,11 +42,13 @@ void WriteBash(std::ostream& out) {
     std::string valueOptions;
     std::string pathOptions;
     for (const OptionRow& row : OptionTable()) {
-        words += (words.empty() ? "" : " ") + std::string(row.name);
-        if (!row.alias.empty()) words += " " + std::string(row.alias);
+        if (!words.empty()) words += ' ';
+        words += row.name;
+        if (!row.alias.empty()) (words += ' ') += row.alias;
         if (row.valueName.empty()) continue;
         std::string& list = TakesPath(row) ? pathOptions : valueOptions;
-        list += (list.empty() ? "" : "|") + std::string(row.name);
+        if (!list.empty()) list += '|';
+        list += row.name;
     }
     out << "# bash completion for trelo-cli\n"
            "_trelo_cli() {\n"
