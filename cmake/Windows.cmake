@@ -15,6 +15,10 @@ if(NOT EXISTS ${TRELO_ETS_MINGW}/lib/pkgconfig/libzip.pc)
     message(FATAL_ERROR "No ETS file libraries for Windows in ${TRELO_ETS_MINGW}: run scripts/windows.sh ets")
 endif()
 list(APPEND CMAKE_FIND_ROOT_PATH ${TRELO_ETS_MINGW})
+# Static archives before import libraries, so that zlib goes into
+# trelo-cli.exe (the MinGW root also has zlib1.dll's import library) and the
+# program stays one file. Qt's DLLs come through Qt's own CMake files.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 set(ENV{PKG_CONFIG_LIBDIR} "${TRELO_ETS_MINGW}/lib/pkgconfig:/usr/${TRELO_MINGW_TRIPLET}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
