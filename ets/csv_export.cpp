@@ -18,6 +18,7 @@
 #include "conversion/numbers.h"
 #include "ets/address_text.h"
 #include "ets/group_levels.h"
+#include "ets/prefault.h"
 #include "ets/text_encoding.h"
 
 namespace trelo::ets {
@@ -376,15 +377,15 @@ private:
             mustEndField = (closing >> 63) != 0;
             fieldStarts = separators >> 63;
             within = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
+            if (count + static_cast<std::size_t>(std::popcount(fieldEnds)) > kMaxFields) return false;
             for (std::uint64_t ends = fieldEnds; ends != 0; ends &= ends - 1) {
-                if (count == kMaxFields) return false;
                 const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
                 Cell& cell = record.cells[count++];
-                cell.begin = fieldBegin;
-                cell.end = end;
-                cell.quoted = data[fieldBegin] == '"';
-                cell.value = cell.quoted ? text_.substr(fieldBegin + 1, end - fieldBegin - 2)
-                                         : text_.substr(fieldBegin, end - fieldBegin);
+                const bool quoted = data[fieldBegin] == '"';
+                // A quoted field here has its two quotes and nothing after the second.
+                const std::size_t quotes = quoted ? 1 : 0;
+                cell = Cell{fieldBegin, end, quoted,
+                            std::string_view(data + fieldBegin + quotes, end - fieldBegin - 2 * quotes)};
                 fieldBegin = end + 1;
             }
             if (lineEnd != 0) {
@@ -879,11 +880,12 @@ public:
         file_.original = text;
         // An ETS row is rarely shorter than 48 bytes; each has one address
         // field of at most 10 bytes quoted. Room for that from the start
-        // spares copying the edits as they grow; pages never written to are
-        // never faulted in.
+        // spares copying the edits as they grow.
         const std::size_t rows = text.size() / 48 + 16;
         file_.edits.reserve(rows);
         file_.texts.reserve(rows * 10);
+        PrefaultRange(file_.edits.data(), file_.edits.capacity() * sizeof(EditedExport::Edit));
+        PrefaultRange(file_.texts.data(), file_.texts.capacity());
     }
 
     // The style of the file is known once a row says it; the rows before
