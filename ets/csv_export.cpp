@@ -377,8 +377,8 @@ private:
             mustEndField = (closing >> 63) != 0;
             fieldStarts = separators >> 63;
             within = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
-            if (count + static_cast<std::size_t>(std::popcount(fieldEnds)) > kMaxFields) return false;
             for (std::uint64_t ends = fieldEnds; ends != 0; ends &= ends - 1) {
+                if (count == kMaxFields) return false;
                 const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
                 Cell& cell = record.cells[count++];
                 const bool quoted = data[fieldBegin] == '"';
