@@ -137,6 +137,19 @@ int WriteEdited(int fd, const ets::EditedExport& file) {
 // Writes through `write` into a new file beside `path` and renames it to
 // `path` once it is complete.
 std::string WriteFileWholeThrough(const std::string& path, const std::function<int(int)>& write) {
+#ifndef _WIN32
+    // A device or a pipe (/dev/null, a FIFO) is written as it is: a file
+    // renamed over it would take its place, and it holds no earlier content
+    // that a failure could spoil.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0) return Because("cannot write " + path, errno);
+        int error = write(fd);
+        if (::close(fd) != 0 && error == 0) error = errno;
+        return error != 0 ? Because("cannot write " + path, error) : std::string{};
+    }
+#endif
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
