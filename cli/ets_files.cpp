@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #ifndef _WIN32
 #include <sys/mman.h>
+#include <sys/uio.h>
 #endif
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include "cli/line_reader.h"
 #include "cli/output_stream.h"
@@ -70,6 +72,110 @@ bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
     return found;
 }
 #endif
+
+int WriteBytes(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (put == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(put));
+    }
+    return 0;
+}
+
+#ifndef _WIN32
+// Writes `count` pieces with as few system calls as the system takes,
+// resuming within a piece after a short write.
+int WriteVector(int fd, iovec* pieces, int count) {
+    while (count > 0) {
+        ssize_t put = ::writev(fd, pieces, count);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (put == 0) return ENOSPC;
+        while (count > 0 && static_cast<std::size_t>(put) >= pieces->iov_len) {
+            put -= static_cast<ssize_t>(pieces->iov_len);
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char*>(pieces->iov_base) + put;
+            pieces->iov_len -= static_cast<std::size_t>(put);
+        }
+    }
+    return 0;
+}
+#endif
+
+// The export's pieces straight from the mapped input where the system writes
+// several buffers in one call; else the text joined first.
+int WriteEdited(int fd, const ets::EditedExport& file) {
+#ifdef _WIN32
+    return WriteBytes(fd, file.Text());
+#else
+    constexpr int kBatch = 1024;  // IOV_MAX on Linux, the least POSIX allows
+    std::array<iovec, kBatch> batch;
+    int count = 0;
+    int error = 0;
+    file.ForEachPiece([&](std::string_view piece) {
+        batch[static_cast<std::size_t>(count++)] = {const_cast<char*>(piece.data()), piece.size()};
+        if (count == kBatch) {
+            error = WriteVector(fd, batch.data(), count);
+            count = 0;
+        }
+        return error == 0;
+    });
+    if (error == 0 && count > 0) error = WriteVector(fd, batch.data(), count);
+    return error;
+#endif
+}
+
+// Writes through `write` into a new file beside `path` and renames it to
+// `path` once it is complete.
+std::string WriteFileWholeThrough(const std::string& path, const std::function<int(int)>& write) {
+#ifndef _WIN32
+    // A device or a pipe (/dev/null, a FIFO) is written as it is: a file
+    // renamed over it would take its place, and it holds no earlier content
+    // that a failure could spoil.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0) return Because("cannot write " + path, errno);
+        int error = write(fd);
+        if (::close(fd) != 0 && error == 0) error = errno;
+        return error != 0 ? Because("cannot write " + path, error) : std::string{};
+    }
+#endif
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = path + ".trelo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return Because("cannot write " + path, errno);
+    int error = write(fd);
+#ifdef _WIN32
+    if (error == 0 && ::_commit(fd) != 0) error = errno;
+#else
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+#endif
+    if (::close(fd) != 0 && error == 0) error = errno;
+#ifdef _WIN32
+    if (error == 0 && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) error = EACCES;
+#else
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+#endif
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return Because("cannot write " + path, error);
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -132,39 +238,20 @@ bool IsSameFile(const std::string& input, const std::string& output) {
 }
 
 std::string WriteFileWhole(const std::string& path, std::string_view bytes) {
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = path + ".trelo-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return Because("cannot write " + path, errno);
-    int error = 0;
-    for (std::size_t written = 0; written < bytes.size() && error == 0;) {
-        const ssize_t put = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (put < 0) {
-            if (errno != EINTR) error = errno;
-            continue;
-        }
-        written += static_cast<std::size_t>(put);
-    }
+    return WriteFileWholeThrough(path, [bytes](int fd) { return WriteBytes(fd, bytes); });
+}
+
+std::string WriteFileWhole(const std::string& path, const ets::EditedExport& file) {
+    return WriteFileWholeThrough(path, [&file](int fd) { return WriteEdited(fd, file); });
+}
+
+int WriteToOutput(const ets::EditedExport& file) {
 #ifdef _WIN32
-    if (error == 0 && ::_commit(fd) != 0) error = errno;
+    // A console takes its text through WriteAll.
+    return WriteAll(Stream::Output, file.Text());
 #else
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    return WriteEdited(STDOUT_FILENO, file);
 #endif
-    if (::close(fd) != 0 && error == 0) error = errno;
-#ifdef _WIN32
-    if (error == 0 && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) error = EACCES;
-#else
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-#endif
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return Because("cannot write " + path, error);
-    }
-    return {};
 }
 
 }  // namespace trelo::cli

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "ets/csv_export.h"
+
 namespace trelo::cli {
 
 // A file read whole: mapped into memory where the system can (a regular file
@@ -41,5 +43,10 @@ void ReadWholeFileInto(WholeFile& file, const std::string& path);
 // it is complete, so that a failure anywhere leaves `path` as it was.
 // Returns why it failed; empty on success.
 [[nodiscard]] std::string WriteFileWhole(const std::string& path, std::string_view bytes);
+[[nodiscard]] std::string WriteFileWhole(const std::string& path, const ets::EditedExport& file);
+
+// Writes the whole of an edited export to standard output. Returns 0 or the
+// error number of the write that failed, as WriteAll does.
+[[nodiscard]] int WriteToOutput(const ets::EditedExport& file);
 
 }  // namespace trelo::cli

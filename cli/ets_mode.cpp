@@ -183,19 +183,36 @@ int List(const ets::GroupAddressFile& file, bool json) {
     return 2;
 }
 
-int Deliver(const Options& options, std::string_view text) {
+// An output gives 0 or the error number of writing standard output, and
+// writes a file whole or says why it could not.
+template <class Output>
+int DeliverThrough(const Options& options, const Output& output) {
     if (!options.outputFile) {
-        const int error = WriteAll(Stream::Output, text);
+        const int error = output.ToStandardOutput();
         if (error == 0) return 0;
         if (!ReaderHasGone(error)) Tell("trelo-cli: cannot write standard output: " + DescribeError(error) + "\n");
         return 2;
     }
-    if (const std::string problem = WriteFileWhole(*options.outputFile, text); !problem.empty()) {
+    if (const std::string problem = output.ToFile(*options.outputFile); !problem.empty()) {
         Tell("trelo-cli: " + ForTerminal(problem) + "\n");
         return 2;
     }
     return 0;
 }
+
+struct TextOutput {
+    std::string_view text;
+    [[nodiscard]] int ToStandardOutput() const { return WriteAll(Stream::Output, text); }
+    [[nodiscard]] std::string ToFile(const std::string& path) const { return WriteFileWhole(path, text); }
+};
+
+struct EditedOutput {
+    const ets::EditedExport& file;
+    [[nodiscard]] int ToStandardOutput() const { return WriteToOutput(file); }
+    [[nodiscard]] std::string ToFile(const std::string& path) const { return WriteFileWhole(path, file); }
+};
+
+int Deliver(const Options& options, std::string_view text) { return DeliverThrough(options, TextOutput{text}); }
 
 }  // namespace
 
@@ -242,8 +259,14 @@ int RunEtsMode(const Options& options) {
                 if (const auto* errors = std::get_if<ets::FileErrors>(&read)) return Refuse(name, *errors);
                 return List(std::get<ets::GroupAddressFile>(read), options.json);
             }
-            const ets::ConvertResult converted =
-                xml ? ets::ConvertXmlExport(input.bytes(), *target) : ets::ConvertCsvExport(input.bytes(), *target);
+            if (!xml) {
+                const auto edited = ets::ConvertCsvExportAsEdits(input.bytes(), *target);
+                if (const auto* errors = std::get_if<ets::FileErrors>(&edited)) return Refuse(name, *errors);
+                const auto& file = std::get<ets::EditedExport>(edited);
+                NameDropped(name, file.dropped);
+                return DeliverThrough(options, EditedOutput{file});
+            }
+            const ets::ConvertResult converted = ets::ConvertXmlExport(input.bytes(), *target);
             if (const auto* errors = std::get_if<ets::FileErrors>(&converted)) return Refuse(name, *errors);
             const auto& file = std::get<ets::ConvertedFile>(converted);
             NameDropped(name, file.dropped);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "conversion/numbers.h"
 #include "ets/address_text.h"
 #include "ets/group_levels.h"
@@ -197,6 +201,53 @@ std::optional<char> FindSeparator(std::string_view text, std::size_t start) {
     return found;
 }
 
+// The bytes of one 64-byte block that are quotes, separators, line feeds and
+// carriage returns, bit i for byte i.
+struct BlockMasks {
+    std::uint64_t quotes = 0;
+    std::uint64_t separators = 0;
+    std::uint64_t feeds = 0;
+    std::uint64_t returns = 0;
+};
+
+BlockMasks MasksOfBlock(const char* block, char separator) noexcept {
+    BlockMasks masks;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i split = _mm_set1_epi8(separator);
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i back = _mm_set1_epi8('\r');
+    const auto bits = [](__m128i equal, int shift) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(equal))) << shift;
+    };
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k));
+        masks.quotes |= bits(_mm_cmpeq_epi8(bytes, quote), 16 * k);
+        masks.separators |= bits(_mm_cmpeq_epi8(bytes, split), 16 * k);
+        masks.feeds |= bits(_mm_cmpeq_epi8(bytes, feed), 16 * k);
+        masks.returns |= bits(_mm_cmpeq_epi8(bytes, back), 16 * k);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << i;
+        masks.quotes |= block[i] == '"' ? bit : 0;
+        masks.separators |= block[i] == separator ? bit : 0;
+        masks.feeds |= block[i] == '\n' ? bit : 0;
+        masks.returns |= block[i] == '\r' ? bit : 0;
+    }
+#endif
+    return masks;
+}
+
+// Bit i set when the quotes at and before i are odd in number: within a
+// quoted field (its opening quote included, its closing one not).
+constexpr std::uint64_t WithinQuotes(std::uint64_t quotes) noexcept {
+    for (int shift = 1; shift < 64; shift *= 2) {
+        quotes ^= quotes << shift;
+    }
+    return quotes;
+}
+
 class Tokenizer {
 public:
     Tokenizer(std::string_view text, std::size_t start, char separator)
@@ -225,6 +276,11 @@ public:
         record.line = line;
         record.begin = pos;
         record.broken = false;
+        if (NextEveryday(record, pos)) {
+            pos_ = record.next;
+            line_ = line + 1;
+            return true;
+        }
         std::size_t count = 0;
         const auto finish = [&](std::size_t next, bool broken) {
             record.count = count;
@@ -282,6 +338,65 @@ public:
     }
 
 private:
+    // The record at `pos` when it has the everyday form of an export: on one
+    // line, each field quoted without quotes inside or unquoted without any,
+    // no carriage return but the line end's, at most kMaxFields fields, and
+    // at least 64 bytes before the end of the text. Its bytes are then looked
+    // at 64 at a time, by the masks of a block, instead of field by field.
+    // False for any other record, which the general reading then takes.
+    bool NextEveryday(Record& record, std::size_t pos) const noexcept {
+        const char* const data = text_.data();
+        const std::size_t size = text_.size();
+        std::size_t count = 0;
+        std::size_t fieldBegin = pos;
+        std::uint64_t within = 0;       // all ones while a quoted field runs on into the next block
+        std::uint64_t fieldStarts = 1;  // the block's first byte starts a field
+        bool mustEndField = false;      // the block before ended with a closing quote
+        for (std::size_t base = pos; size - base >= 64; base += 64) {
+            const BlockMasks masks = MasksOfBlock(data + base, separator_);
+            const std::uint64_t inside = WithinQuotes(masks.quotes) ^ within;
+            std::uint64_t content = ~std::uint64_t{0};
+            std::uint64_t lineEnd = 0;
+            std::size_t feedAt = 64;
+            if (masks.feeds != 0) {
+                feedAt = static_cast<std::size_t>(std::countr_zero(masks.feeds));
+                if ((inside >> feedAt) & 1) return false;  // a line feed within quotes
+                std::size_t contentEnd = feedAt;
+                if (feedAt > 0 && ((masks.returns >> (feedAt - 1)) & 1)) --contentEnd;
+                content = (std::uint64_t{1} << contentEnd) - 1;
+                lineEnd = std::uint64_t{1} << contentEnd;
+            }
+            if ((masks.returns & content) != 0) return false;
+            const std::uint64_t quotes = masks.quotes & content;
+            const std::uint64_t separators = masks.separators & content & ~inside;
+            const std::uint64_t fieldEnds = separators | lineEnd;
+            // Each opening quote starts a field, each closing quote ends one.
+            if ((quotes & inside & ~(fieldStarts | separators << 1)) != 0) return false;
+            const std::uint64_t closing = quotes & ~inside;
+            if (((closing << 1) & ~fieldEnds) != 0 || (mustEndField && (fieldEnds & 1) == 0)) return false;
+            mustEndField = (closing >> 63) != 0;
+            fieldStarts = separators >> 63;
+            within = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
+            for (std::uint64_t ends = fieldEnds; ends != 0; ends &= ends - 1) {
+                if (count == kMaxFields) return false;
+                const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
+                Cell& cell = record.cells[count++];
+                const bool quoted = data[fieldBegin] == '"';
+                // A quoted field here has its two quotes and nothing after the second.
+                const std::size_t quotes = quoted ? 1 : 0;
+                cell = Cell{fieldBegin, end, quoted,
+                            std::string_view(data + fieldBegin + quotes, end - fieldBegin - 2 * quotes)};
+                fieldBegin = end + 1;
+            }
+            if (lineEnd != 0) {
+                record.count = count;
+                record.next = base + feedAt + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
     // A field without "" inside is a view of the text; one with them is
     // unescaped into `scratch`.
     bool ReadQuoted(std::size_t& pos, std::size_t& line, std::string_view& value, std::string& scratch) {
@@ -756,25 +871,31 @@ void AppendField(std::string& out, bool quoted, std::string_view value) {
     }
 }
 
+// Writes the conversion as edits of the input: the address fields replaced,
+// group rows added before a record or taken out. The rest of the output is
+// the input's own bytes, which are then never copied here.
 class CsvWriter {
 public:
-    CsvWriter(std::string_view text, AddressStyle target) : text_(text), target_(target) {
-        // Room for what 3-level adds to a free file: each address grows by a
-        // few bytes, and an empty group row comes every 256 addresses.
-        out_.reserve(text.size() + text.size() / 4);
-        PrefaultCapacity(out_);
+    CsvWriter(std::string_view text, AddressStyle target) : target_(target) {
+        file_.original = text;
+        // An ETS row is rarely shorter than 48 bytes; each has one address
+        // field of at most 10 bytes quoted. Room for that from the start
+        // spares copying the edits as they grow.
+        const std::size_t rows = text.size() / 48 + 16;
+        file_.edits.reserve(rows);
+        file_.texts.reserve(rows * 10);
+        PrefaultRange(file_.edits.data(), file_.edits.capacity() * sizeof(EditedExport::Edit));
+        PrefaultRange(file_.texts.data(), file_.texts.capacity());
     }
 
     // The style of the file is known once a row says it; the rows before
     // that are main group rows of 3/3, which 3-level and 2-level share.
     void Write(const CsvPass& pass, const Row& row, const Record& record) {
         pass_ = &pass;
-        out_ += text_.substr(copied_, record.begin - copied_);
-        copied_ = record.begin;
         if (row.kind == RowKind::Address) {
             const Groups groups = GroupsOf(row.value, target_);
             for (std::size_t level = 0; level < groups.size(); ++level) {
-                EnsureGroup(level == 0 ? RowKind::MainGroup : RowKind::MiddleGroup, groups[level]);
+                EnsureGroup(level == 0 ? RowKind::MainGroup : RowKind::MiddleGroup, groups[level], record.begin);
             }
             WriteRecord(record, AddressFields(RowKind::Address, row.value, target_, Split()));
             return;
@@ -782,11 +903,11 @@ public:
         const Span span = row.kind == RowKind::MainGroup ? MainSpan(row.value) : MiddleSpan(row.value);
         if (!KeepsGroup(span, pass.style(), target_)) {
             dropped_.push_back({record.line, span, Decoded(pass.dialect(), NameOf(record, pass.columns(), row.kind))});
-            copied_ = record.next;
+            Replace(record.begin, record.next);
             return;
         }
         if (row.kind == RowKind::MiddleGroup) {
-            EnsureGroup(RowKind::MainGroup, MainSpan(row.value));
+            EnsureGroup(RowKind::MainGroup, MainSpan(row.value), record.begin);
             middle_ = span;
         } else {
             main_ = span;
@@ -795,14 +916,12 @@ public:
         WriteRecord(record, AddressFields(row.kind, row.value, target_, Split()));
     }
 
-    ConvertedFile Finish(const CsvPass& pass) {
-        out_ += text_.substr(copied_);
-        ConvertedFile file{std::move(out_), {}};
+    EditedExport Finish(const CsvPass& pass) {
         for (const Dropped& dropped : dropped_) {
-            file.dropped.push_back(
+            file_.dropped.push_back(
                 {dropped.line, DroppedGroupMessage(dropped.span, dropped.name, pass.style(), target_)});
         }
-        return file;
+        return std::move(file_);
     }
 
 private:
@@ -814,8 +933,23 @@ private:
 
     [[nodiscard]] bool Split() const { return pass_->columns().addressCount == 3; }
 
-    // Adds an empty-named group row unless the rows above already open `span`.
-    void EnsureGroup(RowKind kind, Span span) {
+    // Puts what was appended to the texts since `textStart` in place of the
+    // input's [begin, end). A removal too long for one edit (a row of more
+    // than 4 GiB) takes several.
+    void Replace(std::size_t begin, std::size_t end, std::size_t textStart) {
+        constexpr std::size_t kMost = UINT32_MAX;
+        while (end - begin > kMost) {
+            file_.edits.push_back({begin, static_cast<std::uint32_t>(kMost), 0});
+            begin += kMost;
+        }
+        file_.edits.push_back({begin, static_cast<std::uint32_t>(end - begin),
+                               static_cast<std::uint32_t>(file_.texts.size() - textStart)});
+    }
+    void Replace(std::size_t begin, std::size_t end) { Replace(begin, end, file_.texts.size()); }
+
+    // Adds an empty-named group row before the record at `at` unless the
+    // rows above already open `span`.
+    void EnsureGroup(RowKind kind, Span span, std::size_t at) {
         std::optional<Span>& current = kind == RowKind::MainGroup ? main_ : middle_;
         if (current == span) {
             return;
@@ -827,9 +961,11 @@ private:
         const auto fields = AddressFields(kind, span.start, target_, Split());
         const Dialect& dialect = pass_->dialect();
         const Columns& columns = pass_->columns();
+        std::string& out = file_.texts;
+        const std::size_t start = out.size();
         for (std::size_t i = 0; i < dialect.fieldCount; ++i) {
             if (i > 0) {
-                out_ += dialect.separator;
+                out += dialect.separator;
             }
             std::string_view value;
             for (std::size_t k = 0; k < columns.addressCount; ++k) {
@@ -837,30 +973,27 @@ private:
                     value = fields[k].view();
                 }
             }
-            AppendField(out_, dialect.quoted, value);
+            AppendField(out, dialect.quoted, value);
         }
-        out_ += dialect.lineEnd;
+        out += dialect.lineEnd;
+        Replace(at, at, start);
     }
 
-    // The record as it was, with its address fields replaced, quoted as before.
+    // The record's address fields replaced, quoted as before.
     void WriteRecord(const Record& record, const std::array<internal::ShortText, 3>& fields) {
         const Columns& columns = pass_->columns();
         for (std::size_t k = 0; k < columns.addressCount; ++k) {
             const Cell& cell = record.cells[columns.address[k]];
-            out_ += text_.substr(copied_, cell.begin - copied_);
-            AppendField(out_, cell.quoted, fields[k].view());
-            copied_ = cell.end;
+            const std::size_t start = file_.texts.size();
+            AppendField(file_.texts, cell.quoted, fields[k].view());
+            Replace(cell.begin, cell.end, start);
         }
-        out_ += text_.substr(copied_, record.next - copied_);
-        copied_ = record.next;
     }
 
-    std::string_view text_;
     AddressStyle target_;
     const CsvPass* pass_ = nullptr;
-    std::string out_;
+    EditedExport file_;
     std::vector<Dropped> dropped_;
-    std::size_t copied_ = 0;
     std::optional<Span> main_;
     std::optional<Span> middle_;
 };
@@ -908,7 +1041,7 @@ ReadResult ReadCsvExport(std::string_view bytes) {
     return file;
 }
 
-ConvertResult ConvertCsvExport(std::string_view bytes, AddressStyle target) {
+std::variant<EditedExport, FileErrors> ConvertCsvExportAsEdits(std::string_view bytes, AddressStyle target) {
     CsvPass pass(bytes);
     CsvWriter writer(bytes, target);
     const auto visit = [&](const Row& row, const Record& record) { writer.Write(pass, row, record); };
@@ -916,9 +1049,34 @@ ConvertResult ConvertCsvExport(std::string_view bytes, AddressStyle target) {
         return std::move(pass.errors());
     }
     if (pass.style() == target) {
-        return ConvertedFile{std::string(bytes), {}};
+        EditedExport unchanged;
+        unchanged.original = bytes;
+        return unchanged;
     }
     return writer.Finish(pass);
+}
+
+ConvertResult ConvertCsvExport(std::string_view bytes, AddressStyle target) {
+    auto edited = ConvertCsvExportAsEdits(bytes, target);
+    if (auto* errors = std::get_if<FileErrors>(&edited)) {
+        return std::move(*errors);
+    }
+    auto& file = std::get<EditedExport>(edited);
+    return ConvertedFile{file.Text(), std::move(file.dropped)};
+}
+
+std::string EditedExport::Text() const {
+    std::size_t size = original.size() + texts.size();
+    for (const Edit& edit : edits) {
+        size -= edit.removed;
+    }
+    std::string text;
+    text.reserve(size);
+    ForEachPiece([&text](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
 }
 
 }  // namespace trelo::ets

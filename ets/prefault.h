@@ -1,14 +1,15 @@
-// Putting the pages of a large output buffer in place in one go.
+// Putting the pages of a large buffer in place in one go.
 #pragma once
 
-#include <string>
+#include <cstddef>
 
 namespace trelo::ets {
 
-// Makes the pages of `buffer`'s reserved capacity writable at once, where the
-// system can (Linux 5.14 and later), instead of one page fault per 4 KiB as
-// the converter fills it: for an export of megabytes the faults would cost
-// more than the conversion. Elsewhere it does nothing.
-void PrefaultCapacity(std::string& buffer) noexcept;
+// Makes the pages of [begin, begin + size), memory just reserved for a
+// buffer, writable at once where the system can (Linux 5.14 and later),
+// instead of one page fault per 4 KiB as the buffer fills: for a buffer of
+// megabytes the faults cost more than filling it. Elsewhere, and for less
+// than a megabyte, it does nothing.
+void PrefaultRange(void* begin, std::size_t size) noexcept;
 
 }  // namespace trelo::ets

@@ -127,6 +127,89 @@ TEST(CsvReading, RecognisesTheLayoutByItsFieldCountWithoutHeader) {
     }
 }
 
+// Long exports are read many bytes at a time; a row reads the same wherever
+// its quotes, separators and line ends fall among those bytes. The name's
+// first field grows a byte at a time so that each of them crosses every
+// place of a 64-byte block, and rows follow so that the file goes on past it.
+TEST(CsvReading, ReadsEveryRowAlikeWhereverItsBytesFall) {
+    struct Case {
+        std::string field;  // the name field as the file writes it, after the padding
+        std::string name;   // as read
+        std::size_t lines;  // that the row takes
+    };
+    const std::vector<Case> cases{
+        {"\"plain\"", "plain", 1},
+        {"\"with \"\"quotes\"\" inside\"", "with \"quotes\" inside", 1},
+        {"\"with ; inside\"", "with ; inside", 1},
+        {"\"over\ntwo lines\"", "over\ntwo lines", 2},
+        {"\"over\r\ntwo lines\"", "over\r\ntwo lines", 2},
+        {"unquoted", "unquoted", 1},
+        {"unquoted \"quote\"", "unquoted \"quote\"", 1},
+        {"a\rreturn", "a\rreturn", 1},
+        {"\"\"", "", 1},
+    };
+    // With its group rows, which 3-level writes back as they were.
+    const std::string header = "\"Group name\";\"Address\";\"Central\";\"Unfiltered\";\"Description\";\"DatapointType\"\r\n"
+                               "\"\";\"1/-/-\";\"\";\"\";\"\";\"\"\r\n\"\";\"1/2/-\";\"\";\"\";\"\";\"\"\r\n";
+    const std::string after = "\"next\";\"1/2/4\";\"\";\"\";\"\";\"\"\r\n";
+    std::string tail;
+    for (int i = 5; i < 10; ++i) tail += "\"more\";\"1/2/" + std::to_string(i) + "\";\"\";\"\";\"\";\"\"\r\n";
+    for (const Case& c : cases) {
+        for (std::size_t padding = 0; padding < 140; ++padding) {
+            const std::string pad(padding, 'x');
+            const bool quoted = c.field.starts_with('"');
+            const std::string field = quoted ? "\"" + pad + c.field.substr(1) : pad + c.field;
+            const std::string text =
+                header + field + ";\"1/2/3\";\"\";\"\";\"" + pad + "\";\"DPST-1-1\"\r\n" + after + tail;
+            const auto result = ReadCsvExport(text);
+            ASSERT_TRUE(std::holds_alternative<GroupAddressFile>(result))
+                << padding << " " << std::get<FileErrors>(result).front().what << "\n" << text;
+            const auto& file = std::get<GroupAddressFile>(result);
+            ASSERT_EQ(file.addresses.size(), 7u) << padding << "\n" << text;
+            EXPECT_EQ(file.addresses[0].name, pad + c.name) << padding;
+            EXPECT_EQ(file.addresses[0].description, pad) << padding;
+            EXPECT_EQ(file.addresses[0].dpt, "DPST-1-1") << padding;
+            EXPECT_EQ(file.addresses[1].name, "next") << padding;
+            EXPECT_EQ(file.addresses[0].line, 4u) << padding;
+            EXPECT_EQ(file.addresses[1].line, 4 + c.lines) << padding;
+            // The rewritten address fields stand where the row had them.
+            EXPECT_EQ(std::get<ConvertedFile>(ConvertCsvExport(
+                          std::get<ConvertedFile>(ConvertCsvExport(text, AddressStyle::TwoLevel)).text,
+                          AddressStyle::ThreeLevel))
+                          .text,
+                      text)
+                << padding;
+        }
+    }
+}
+
+TEST(CsvRefusal, NamesABadRowWhereverItsBytesFall) {
+    struct Case {
+        std::string row;  // after the padding of its first field
+        std::string what;
+    };
+    const std::vector<Case> cases{
+        {"\"a\"x;\"1/2/3\";\"\";\"\";\"\";\"\"", "text after the closing quote of field 1"},
+        {"\"a\";\"1/2/3\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\";\"\"", "12 fields where this 1/1 export has 6"},
+        {"\"a\";\"1/2/3\";\"\";\"\";\"\"", "5 fields where this 1/1 export has 6"},
+        {"\"a\";\"1/2/x\";\"\";\"\";\"\";\"\"", "\"1/2/x\" is no group address"},
+    };
+    const std::string header = "\"Group name\";\"Address\";\"Central\";\"Unfiltered\";\"Description\";\"DatapointType\"\r\n";
+    std::string tail;
+    for (int i = 5; i < 10; ++i) tail += "\"more\";\"1/2/" + std::to_string(i) + "\";\"\";\"\";\"\";\"\"\r\n";
+    for (const Case& c : cases) {
+        for (std::size_t padding = 0; padding < 140; ++padding) {
+            const std::string text = header + "\"" + std::string(padding, 'x') + c.row.substr(1) + "\r\n" + tail;
+            const auto result = ReadCsvExport(text);
+            ASSERT_TRUE(std::holds_alternative<FileErrors>(result)) << padding << "\n" << text;
+            const auto& errors = std::get<FileErrors>(result);
+            ASSERT_EQ(errors.size(), 1u) << padding << " " << errors[0].what;
+            EXPECT_EQ(errors[0].line, 2u) << padding;
+            EXPECT_NE(errors[0].what.find(c.what), std::string::npos) << padding << " " << errors[0].what;
+        }
+    }
+}
+
 struct RefusalCase {
     std::string text;
     std::optional<std::size_t> line;

@@ -1,8 +1,11 @@
 // trelo-cli --ets run as a process on real files, as users run it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -209,6 +212,31 @@ TEST(EtsCli, RefusesWhatIsNoExportOrCannotBeDoneInOneLine) {
     }
     EXPECT_EQ(ReadWholeFile(csv), ReadFixture("one_one_2level.csv"));
     EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"hard.csv", "in.csv"}));
+}
+
+// A named pipe (as /dev/null or /dev/stdout) is written into, not replaced
+// by a file renamed over it.
+TEST(EtsCli, WritesIntoAPipeThatOutputNames) {
+    const std::string directory = MakeScratchDirectory();
+    const std::string pipe = directory + "/pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Open for reading first, so that trelo-cli's open does not wait.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::vector<std::string> convert{"--ets", FixturePath("one_one_3level.csv"), "--to", "2-level"};
+    std::vector<std::string> intoPipe = convert;
+    intoPipe.insert(intoPipe.end(), {"--output", pipe});
+    const ProcessResult result = RunCli(intoPipe);
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string received;
+    std::array<char, 4096> chunk;
+    for (ssize_t got; (got = ::read(reader, chunk.data(), chunk.size())) > 0;) received.append(chunk.data(), got);
+    ::close(reader);
+    EXPECT_EQ(received, RunCli(convert).out);
+    struct stat status {};
+    ASSERT_EQ(::stat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"pipe"}));
 }
 
 TEST(EtsCli, AnOutputThatCannotBeWrittenIsLoud) {
