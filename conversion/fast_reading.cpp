@@ -23,37 +23,40 @@ AddressReading ReadShortText(std::string_view text) noexcept {
     return AddressReading{nkHex, true, value};
 }
 
+// The longest plain text: three parts of nine digits and two slashes.
+constexpr std::size_t kMaxPlainLength = 3 * kMaxPlainDigits + 2;
+
+// Reads decimal parts between slashes. Addresses come in any order, so
+// where a part ends is not predictable: the loop keeps the running part, the
+// digit and slash counts and a "not plain" flag as arithmetic, and only the
+// end of the text is a branch.
 std::optional<AddressReading> ReadPlainParts(std::string_view text) noexcept {
-    std::array<std::int32_t, 3> parts{};
-    std::size_t slashes = 0;
-    std::size_t firstSlash = 0;
-    std::size_t digits = 0;
-    // The part being read stays in a register: kept in `parts` at once, each
-    // digit would wait for the store of the one before.
-    std::int32_t part = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '/') {
-            if (digits == 0 || slashes == 2) return std::nullopt;
-            if (slashes == 0) firstSlash = i;
-            parts[slashes++] = part;
-            part = 0;
-            digits = 0;
-            continue;
-        }
-        if (!IsDecimalDigit(c) || ++digits > kMaxPlainDigits) return std::nullopt;
-        part = part * 10 + (c - '0');
+    if (text.size() > kMaxPlainLength) return std::nullopt;
+    // One more place than parts, so that the store of each step needs no
+    // check: a fourth part makes the text not plain anyway.
+    std::array<std::uint32_t, 4> parts{};
+    std::uint32_t part = 0;
+    std::uint32_t slashes = 0;
+    std::uint32_t digits = 0;
+    bool notPlain = false;
+    for (const char c : text) {
+        const std::uint32_t digit = static_cast<unsigned char>(c) - static_cast<std::uint32_t>('0');
+        const bool isSlash = c == '/';
+        notPlain |= (digit > 9 && !isSlash) || (isSlash && digits == 0);
+        slashes += isSlash;
+        digits = isSlash ? 0 : digits + 1;
+        notPlain |= digits > kMaxPlainDigits;
+        part = isSlash ? 0 : part * 10 + digit;
+        parts[slashes & 3] = part;
     }
-    if (digits == 0) return std::nullopt;
-    parts[slashes] = part;
+    if (notPlain || digits == 0 || slashes == 0 || slashes > 2) return std::nullopt;
+    const auto signedPart = [&parts](std::size_t i) { return static_cast<std::int32_t>(parts[i]); };
     if (slashes == 2) {
-        return AddressReading{nkThreeLevel, true, ThreeLevelAddressValue(parts[0], parts[1], parts[2])};
+        return AddressReading{nkThreeLevel, true,
+                              ThreeLevelAddressValue(signedPart(0), signedPart(1), signedPart(2))};
     }
-    if (slashes == 1) {
-        return AddressReading{nkTwoLevel, true, TwoLevelAddressValue(parts[0], parts[1]), text.substr(0, firstSlash),
-                              parts[1]};
-    }
-    return std::nullopt;
+    return AddressReading{nkTwoLevel, true, TwoLevelAddressValue(signedPart(0), signedPart(1)),
+                          text.substr(0, text.find('/')), signedPart(1)};
 }
 
 }  // namespace

@@ -95,5 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
                     BorderCase{""}),
     testing_support::RowNameOfText{});
 
+// Where a part begins and ends, which the reading finds without branching on
+// it: empty parts at either end, too many slashes, the bytes right beside the
+// digits and the slash (":" and "."), and the longest plain text with one
+// byte more.
+INSTANTIATE_TEST_SUITE_P(
+    PartEnds, FastReadingBorderTest,
+    testing::Values(BorderCase{"/1/2"}, BorderCase{"1/2/"}, BorderCase{"1/2//"}, BorderCase{"1/2/3/"},
+                    BorderCase{"1/2/3/4/5"}, BorderCase{"12345/"}, BorderCase{"/12345"}, BorderCase{"1:2/3"},
+                    BorderCase{"1/2.3"}, BorderCase{"1/2/3:"}, BorderCase{"999999999/999999999/9999999990"},
+                    BorderCase{"0999999999/99999999/99999999"}, BorderCase{"123456789/123456789"},
+                    BorderCase{"1/2/3\n"}, BorderCase{std::string("1/2/3\0", 6)}),
+    testing_support::RowNameOfText{});
+
 }  // namespace
 }  // namespace trelo
