@@ -26,12 +26,9 @@ ComposedText PaddedHexText(std::string_view text) noexcept {
     return ComposedText{kZeros.substr(0, zeros), {}, last};
 }
 
-Evaluation WithOutcome(const AddressReading& reading, bool plainText = false) noexcept {
-    Evaluation::Outcome outcome = Evaluation::Outcome::Refused;
-    if (reading.notation != nkInvalid) {
-        outcome = reading.readable ? Evaluation::Outcome::Shown : Evaluation::Outcome::Unchanged;
-    }
-    return Evaluation{reading, outcome, plainText};
+Evaluation::Outcome OutcomeOf(const AddressReading& reading) noexcept {
+    if (reading.notation == nkInvalid) return Evaluation::Outcome::Refused;
+    return reading.readable ? Evaluation::Outcome::Shown : Evaluation::Outcome::Unchanged;
 }
 
 DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
@@ -149,8 +146,9 @@ char* WriteMiddleAndSub(char* out, std::int32_t belowMain) noexcept {
 }  // namespace
 
 Evaluation Evaluate(std::string_view text) noexcept {
-    if (const auto plain = ReadPlainAddress(text)) return WithOutcome(*plain, plain->notation != nkInvalid);
-    return WithOutcome(ReadAddress(text), false);
+    Evaluation evaluation;
+    internal::Evaluate(text, evaluation);
+    return evaluation;
 }
 
 ComposedText DisplayText(DisplayField field, std::string_view text, const Evaluation& evaluation) noexcept {
@@ -183,6 +181,13 @@ ComposedText DisplayText(DisplayField field, std::string_view text, const Evalua
 }
 
 namespace internal {
+
+void Evaluate(std::string_view text, Evaluation& evaluation) noexcept {
+    evaluation.plainText = ReadPlainAddress(text, evaluation);
+    if (!evaluation.plainText) static_cast<AddressReading&>(evaluation) = ReadAddress(text);
+    evaluation.plainText = evaluation.plainText && evaluation.notation != nkInvalid;
+    evaluation.outcome = OutcomeOf(evaluation);
+}
 
 void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation) {
     DisplayText(field, text, evaluation).AppendTo(out);

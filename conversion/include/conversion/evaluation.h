@@ -65,6 +65,11 @@ enum class DisplayField { Hex, TwoLevel, ThreeLevel, Message };
 // lives" in ARCHITECTURE.md).
 namespace internal {
 
+// Evaluate, written into `evaluation` field by field (every field): a caller
+// that evaluates millions of texts keeps one evaluation instead of copying
+// each, which would wait for the stores that made it (fast_reading.h).
+void Evaluate(std::string_view text, Evaluation& evaluation) noexcept;
+
 // Appends DisplayText to `out`.
 void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation);
 // The most characters that DisplayText can have for `text`.

@@ -38,5 +38,10 @@ namespace trelo {
 // The reading of a plain text, exactly as ReadAddress gives it; nothing for
 // a text that is not plain.
 [[nodiscard]] std::optional<AddressReading> ReadPlainAddress(std::string_view text) noexcept;
+// The same, written into `reading` (untouched for a text that is not plain):
+// for trelo-cli's millions of lines, the reading is made in its place, field
+// by field. A reading made elsewhere and copied there at once is read back
+// while its stores are still on their way, and waits for them.
+[[nodiscard]] bool ReadPlainAddress(std::string_view text, AddressReading& reading) noexcept;
 
 }  // namespace trelo
