@@ -1,7 +1,9 @@
 #include "conversion/fast_reading.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace trelo {
 namespace {
@@ -71,6 +73,79 @@ bool ReadPlainParts(std::string_view text, AddressReading& reading) noexcept {
     return true;
 }
 
+// Texts of four to eight bytes, every valid 2-level and 3-level address among
+// them, are read as one word, all bytes at once: no branch and no loop
+// depends on where a part ends. The word is the text led by "0"s to eight
+// bytes, byte i of the word the i-th byte (the word is put together from two
+// overlapping loads inside the text). Leading zeros change no part's value,
+// and eight bytes cannot hold a part of too many digits; only a slash at the
+// very start, which the zeros hide, is checked apart.
+constexpr std::size_t kWordBytes = 8;
+constexpr std::size_t kHalfWordBytes = 4;
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = kEachByte * 0x80;
+static_assert(std::endian::native == std::endian::little, "the word is put together for a little-endian machine");
+
+// The value of the decimal digits in bytes [begin, end) of `digits`, which
+// holds one digit value in each byte, the first the most significant: the
+// part is moved to the top of the word, zeros before it, and its eight digits
+// summed in pairs, fours and eights (three multiplications).
+std::uint32_t PartValue(std::uint64_t digits, std::size_t begin, std::size_t end) noexcept {
+    const std::size_t below = 8 * (kWordBytes - (end - begin));
+    std::uint64_t part = digits << (8 * (kWordBytes - end));
+    part = (part >> below) << below;
+    part = part * 10 + (part >> 8);
+    constexpr std::uint64_t kPairs = 0x000000FF000000FF;
+    constexpr std::uint64_t kHundredAndMillion = 100 + (1000000ULL << 32);
+    constexpr std::uint64_t kOneAndTenThousand = 1 + (10000ULL << 32);
+    return static_cast<std::uint32_t>((((part & kPairs) * kHundredAndMillion) +
+                                       (((part >> 16) & kPairs) * kOneAndTenThousand)) >> 32);
+}
+
+bool ReadPlainWord(std::string_view text, AddressReading& reading) noexcept {
+    const std::size_t n = text.size();
+    std::uint32_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, text.data(), kHalfWordBytes);
+    std::memcpy(&tail, text.data() + n - kHalfWordBytes, kHalfWordBytes);
+    const std::size_t lead = 8 * (kWordBytes - n);
+    std::uint64_t word = head | (std::uint64_t{tail} << (8 * (n - kHalfWordBytes)));
+    word = (word << lead) | ((kEachByte * '0') & ~(~0ULL << lead));
+
+    // A slash or a digit is one of the eleven bytes from '/' to '9': no byte
+    // below '/' and none above '9' (the exact tests for such a byte).
+    const bool otherByte = ((word - kEachByte * '/') & ~word & kHighBits) != 0 ||
+                           (((word + kEachByte * (127 - '9')) | word) & kHighBits) != 0;
+    // The high bit of each slash byte: the bytes that `word ^ '/'` makes zero.
+    const std::uint64_t notSlash = word ^ (kEachByte * '/');
+    const std::uint64_t lowBits = kEachByte * 0x7F;
+    const std::uint64_t slashes = ~(((notSlash & lowBits) + lowBits) | notSlash) & kHighBits;
+    const int slashCount = std::popcount(slashes);
+    const bool emptyPart = (slashes & (slashes << 8)) != 0 || (slashes >> 63) != 0 || text.front() == '/';
+    if (otherByte || emptyPart || slashCount == 0 || slashCount > 2) return false;
+
+    const std::uint64_t slashBytes = (slashes >> 7) * 0xFF;
+    const std::uint64_t digits = (word & ~slashBytes) - ((kEachByte * '0') & ~slashBytes);
+    const auto first = static_cast<std::size_t>(std::countr_zero(slashes)) / 8;
+    const auto main = static_cast<std::int32_t>(PartValue(digits, 0, first));
+    reading.readable = true;
+    if (slashCount == 2) {
+        const auto second = static_cast<std::size_t>(std::countr_zero(slashes & (slashes - 1))) / 8;
+        reading.notation = nkThreeLevel;
+        reading.value = ThreeLevelAddressValue(main, static_cast<std::int32_t>(PartValue(digits, first + 1, second)),
+                                               static_cast<std::int32_t>(PartValue(digits, second + 1, kWordBytes)));
+        reading.mainText = {};
+        reading.sub = 0;
+        return true;
+    }
+    const auto sub = static_cast<std::int32_t>(PartValue(digits, first + 1, kWordBytes));
+    reading.notation = nkTwoLevel;
+    reading.value = TwoLevelAddressValue(main, sub);
+    reading.mainText = text.substr(0, text.find('/'));
+    reading.sub = sub;
+    return true;
+}
+
 }  // namespace
 
 bool ReadPlainAddress(std::string_view text, AddressReading& reading) noexcept {
@@ -78,6 +153,7 @@ bool ReadPlainAddress(std::string_view text, AddressReading& reading) noexcept {
         reading = ReadShortText(text);
         return true;
     }
+    if (text.size() >= kHalfWordBytes && text.size() <= kWordBytes) return ReadPlainWord(text, reading);
     return ReadPlainParts(text, reading);
 }
 
