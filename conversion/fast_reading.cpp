@@ -120,17 +120,19 @@ bool ReadPlainWord(std::string_view text, AddressReading& reading) noexcept {
     const std::uint64_t notSlash = word ^ (kEachByte * '/');
     const std::uint64_t lowBits = kEachByte * 0x7F;
     const std::uint64_t slashes = ~(((notSlash & lowBits) + lowBits) | notSlash) & kHighBits;
-    const int slashCount = std::popcount(slashes);
+    // The slashes after the first and after the second.
+    const std::uint64_t laterSlashes = slashes & (slashes - 1);
+    const std::uint64_t thirdSlashes = laterSlashes & (laterSlashes - 1);
     const bool emptyPart = (slashes & (slashes << 8)) != 0 || (slashes >> 63) != 0 || text.front() == '/';
-    if (otherByte || emptyPart || slashCount == 0 || slashCount > 2) return false;
+    if (otherByte || emptyPart || slashes == 0 || thirdSlashes != 0) return false;
 
     const std::uint64_t slashBytes = (slashes >> 7) * 0xFF;
     const std::uint64_t digits = (word & ~slashBytes) - ((kEachByte * '0') & ~slashBytes);
     const auto first = static_cast<std::size_t>(std::countr_zero(slashes)) / 8;
     const auto main = static_cast<std::int32_t>(PartValue(digits, 0, first));
     reading.readable = true;
-    if (slashCount == 2) {
-        const auto second = static_cast<std::size_t>(std::countr_zero(slashes & (slashes - 1))) / 8;
+    if (laterSlashes != 0) {
+        const auto second = static_cast<std::size_t>(std::countr_zero(laterSlashes)) / 8;
         reading.notation = nkThreeLevel;
         reading.value = ThreeLevelAddressValue(main, static_cast<std::int32_t>(PartValue(digits, first + 1, second)),
                                                static_cast<std::int32_t>(PartValue(digits, second + 1, kWordBytes)));
