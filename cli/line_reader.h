@@ -10,8 +10,14 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <array>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +35,40 @@ inline ssize_t ReadSome(char* data, std::size_t size) noexcept {
     for (;;) {
         const ssize_t got = ReadInput(STDIN_FILENO, data, size);
         if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// The line feeds among 64 bytes as the bits of one mask, bit i for byte i.
+inline std::uint64_t LineFeedMask(const char* block) noexcept {
+    std::uint64_t mask = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (int i = 0; i < 4; ++i) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
+        const auto found = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+        mask |= std::uint64_t{found} << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) mask |= std::uint64_t{block[i] == '\n'} << i;
+#endif
+    return mask;
+}
+
+// Calls `onLineFeed(position)` for each line feed in `data`, in order. Lines
+// of a few bytes would each cost a call of memchr and a mispredicted branch
+// where it ends: the line feeds of 64 bytes are found at once instead, and
+// taken from the bits of their mask.
+template <class OnLineFeed>
+void ForEachLineFeed(std::string_view data, OnLineFeed&& onLineFeed) {
+    constexpr std::size_t kBlock = 64;
+    std::size_t base = 0;
+    for (; data.size() - base >= kBlock; base += kBlock) {
+        for (std::uint64_t mask = LineFeedMask(data.data() + base); mask != 0; mask &= mask - 1) {
+            onLineFeed(base + static_cast<std::size_t>(std::countr_zero(mask)));
+        }
+    }
+    for (; base < data.size(); ++base) {
+        if (data[base] == '\n') onLineFeed(base);
     }
 }
 
@@ -59,21 +99,23 @@ template <class OnLine, class OnChunkDone>
     std::string_view data(chunk.data(), filled);
     if (data.starts_with(kByteOrderMark)) data.remove_prefix(kByteOrderMark.size());
     for (bool more = filled != 0; more;) {
-        for (std::size_t end = data.find('\n'); end != std::string_view::npos; end = data.find('\n')) {
+        std::size_t lineStart = 0;
+        detail::ForEachLineFeed(data, [&](std::size_t end) {
+            const std::string_view line = data.substr(lineStart, end - lineStart);
+            lineStart = end + 1;
             if (unfinished.empty()) {
-                emit(data.substr(0, end), true);
-            } else {
-                unfinished.append(data.substr(0, end));
-                emit(unfinished, true);
-                if (unfinished.capacity() > kLongLine) {
-                    std::string().swap(unfinished);
-                } else {
-                    unfinished.clear();
-                }
+                emit(line, true);
+                return;
             }
-            data.remove_prefix(end + 1);
-        }
-        unfinished.append(data);
+            unfinished.append(line);
+            emit(unfinished, true);
+            if (unfinished.capacity() > kLongLine) {
+                std::string().swap(unfinished);
+            } else {
+                unfinished.clear();
+            }
+        });
+        unfinished.append(data.substr(lineStart));
         if (!onChunkDone()) return 0;
         const ssize_t got = detail::ReadSome(chunk.data(), chunk.size());
         if (got < 0) return errno;

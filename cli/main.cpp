@@ -41,9 +41,9 @@ public:
     void Text(std::string_view text, std::string_view origin, std::size_t number) {
         // A text that the fast reading took as an address is ASCII: only
         // the others need the look at every byte.
-        if (const auto record = trelo::cli::EvaluateRecord(text);
-            record.evaluation.plainText || trelo::IsValidUtf8(text)) {
-            Print(record);
+        trelo::cli::EvaluateRecord(text, record_);
+        if (record_.evaluation.plainText || trelo::IsValidUtf8(text)) {
+            Print(record_);
             return;
         }
         Print(trelo::cli::NotUtf8Record(text, origin, number));
@@ -88,6 +88,7 @@ private:
     trelo::cli::RecordPrinter printer_;
     std::size_t stepCount_;
     trelo::cli::StepWalk walk_;
+    trelo::cli::Record record_;  // of the text in hand, kept to be written in place
     bool allShown_ = true;
 };
 

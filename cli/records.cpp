@@ -16,9 +16,19 @@ Outcome OutcomeOf(const Evaluation& evaluation) noexcept {
 
 }  // namespace
 
+void EvaluateRecord(std::string_view input, Record& record) noexcept {
+    record.input = input;
+    internal::Evaluate(input, record.evaluation);
+    record.outcome = OutcomeOf(record.evaluation);
+    record.utf8 = true;
+    record.origin = {};
+    record.number = 0;
+}
+
 Record EvaluateRecord(std::string_view input) noexcept {
-    const Evaluation evaluation = Evaluate(input);
-    return Record{input, OutcomeOf(evaluation), evaluation};
+    Record record;
+    EvaluateRecord(input, record);
+    return record;
 }
 
 Record NotUtf8Record(std::string_view input, std::string_view origin, std::size_t number) noexcept {

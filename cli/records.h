@@ -34,6 +34,10 @@ struct Record {
 // Evaluates `input`. The record is only meant for a text that is valid UTF-8,
 // but reading any bytes is safe, so the check may come after it.
 [[nodiscard]] Record EvaluateRecord(std::string_view input) noexcept;
+// The same, written into `record`, every field: for the millions of lines of
+// standard input, one record is kept and written in place, not made and
+// copied for each line.
+void EvaluateRecord(std::string_view input, Record& record) noexcept;
 
 // The record of a text that is not valid UTF-8: `origin` and `number` name it.
 [[nodiscard]] Record NotUtf8Record(std::string_view input, std::string_view origin, std::size_t number) noexcept;

@@ -1,6 +1,9 @@
 #include "conversion/evaluation.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "conversion/characters.h"
@@ -23,12 +26,9 @@ ComposedText PaddedHexText(std::string_view text) noexcept {
     return ComposedText{kZeros.substr(0, zeros), {}, last};
 }
 
-Evaluation WithOutcome(const AddressReading& reading, bool plainText = false) noexcept {
-    Evaluation::Outcome outcome = Evaluation::Outcome::Refused;
-    if (reading.notation != nkInvalid) {
-        outcome = reading.readable ? Evaluation::Outcome::Shown : Evaluation::Outcome::Unchanged;
-    }
-    return Evaluation{reading, outcome, plainText};
+Evaluation::Outcome OutcomeOf(const AddressReading& reading) noexcept {
+    if (reading.notation == nkInvalid) return Evaluation::Outcome::Refused;
+    return reading.readable ? Evaluation::Outcome::Shown : Evaluation::Outcome::Unchanged;
 }
 
 DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
@@ -43,14 +43,44 @@ DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
 constexpr std::int32_t kMainWeight = 2048;
 constexpr std::int32_t kMiddleWeight = 256;
 
-// The writers of WritePlainDisplayText: the digits go straight to their
-// place, one byte each. A text made first and then copied would be read back
-// while its bytes are still on their way to memory, which stalls the copy.
+// The writers of WritePlainDisplayText: the texts go straight to their
+// place. A text made first and then copied would be read back while its bytes
+// are still on their way to memory, which stalls the copy. Addresses come in
+// any order, so the writers avoid branches on the length of what they write:
+// they store a fixed number of bytes and advance by the length, which may
+// leave up to three bytes of scratch after the text; the room that
+// DisplayTextBound promises holds them.
 
+// Copies a text of any length; those of four to sixteen bytes, which every
+// valid address in any notation is, in two fixed-size copies that overlap.
 char* CopyText(char* out, std::string_view text) noexcept {
-    for (const char c : text) *out++ = c;
-    return out;
+    const char* in = text.data();
+    const std::size_t n = text.size();
+    if (n - 4 <= 4) {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    } else if (n - 9 <= 7) {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = in[i];
+    }
+    return out + n;
 }
+
+// The decimal texts of 0 to 9999, each in four bytes, digits first: every
+// part of a valid address is one of them.
+constexpr std::uint32_t kSmallDecimalLimit = 10000;
+constexpr auto kSmallDecimals = [] {
+    std::array<std::array<char, 4>, kSmallDecimalLimit> texts{};
+    for (std::uint32_t value = 0; value < kSmallDecimalLimit; ++value) {
+        const std::size_t digits = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+        for (std::uint32_t rest = value, place = digits; place-- > 0; rest /= 10) {
+            texts[value][place] = static_cast<char>('0' + rest % 10);
+        }
+    }
+    return texts;
+}();
 
 // The shortest decimal form, "-" before a negative value.
 char* WriteDecimal(char* out, std::int32_t value) noexcept {
@@ -59,6 +89,10 @@ char* WriteDecimal(char* out, std::int32_t value) noexcept {
         *out++ = '-';
         magnitude = 0U - magnitude;
     }
+    if (magnitude < kSmallDecimalLimit) {
+        std::memcpy(out, kSmallDecimals[magnitude].data(), 4);
+        return out + 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000);
+    }
     std::size_t digits = 1;
     for (std::uint32_t power = 10; digits < 10 && magnitude >= power; power *= 10) ++digits;
     char* const end = out + digits;
@@ -66,11 +100,24 @@ char* WriteDecimal(char* out, std::int32_t value) noexcept {
     return end;
 }
 
+// The upper-case hex texts of the bytes 00 to FF.
+constexpr auto kHexBytes = [] {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> texts{};
+    for (std::size_t byte = 0; byte < 256; ++byte) texts[byte] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
+    return texts;
+}();
+
 // The 32-bit pattern as upper-case hex digits, at least four of them.
 char* WriteHex(char* out, std::int32_t value) noexcept {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
     const auto pattern = static_cast<std::uint32_t>(value);
-    std::size_t length = 4;
+    if (pattern <= 0xFFFF) {
+        std::memcpy(out, kHexBytes[pattern >> 8].data(), 2);
+        std::memcpy(out + 2, kHexBytes[pattern & 0xFF].data(), 2);
+        return out + 4;
+    }
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    std::size_t length = 5;
     while (length < 8 && (pattern >> (4 * length)) != 0) ++length;
     for (std::size_t place = length; place-- > 0;) *out++ = kDigits[(pattern >> (4 * place)) & 0xF];
     return out;
@@ -99,8 +146,9 @@ char* WriteMiddleAndSub(char* out, std::int32_t belowMain) noexcept {
 }  // namespace
 
 Evaluation Evaluate(std::string_view text) noexcept {
-    if (const auto plain = ReadPlainAddress(text)) return WithOutcome(*plain, plain->notation != nkInvalid);
-    return WithOutcome(ReadAddress(text), false);
+    Evaluation evaluation;
+    internal::Evaluate(text, evaluation);
+    return evaluation;
 }
 
 ComposedText DisplayText(DisplayField field, std::string_view text, const Evaluation& evaluation) noexcept {
@@ -133,6 +181,13 @@ ComposedText DisplayText(DisplayField field, std::string_view text, const Evalua
 }
 
 namespace internal {
+
+void Evaluate(std::string_view text, Evaluation& evaluation) noexcept {
+    evaluation.plainText = ReadPlainAddress(text, evaluation);
+    if (!evaluation.plainText) static_cast<AddressReading&>(evaluation) = ReadAddress(text);
+    evaluation.plainText = evaluation.plainText && evaluation.notation != nkInvalid;
+    evaluation.outcome = OutcomeOf(evaluation);
+}
 
 void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation) {
     DisplayText(field, text, evaluation).AppendTo(out);

@@ -140,7 +140,12 @@ TEST(WriteDisplayTextTest, EveryFieldFitsItsBoundAndEqualsTheAppendedText) {
 TEST(WritePlainDisplayTextTest, WritesWhatDisplayTextComposes) {
     std::vector<std::string> texts = {"", "0", "7FFF", "7fff", "0/0", "0/0/0", "000000015/000002047", "31/7/255",
                                       "999999999/999999999/999999999", "999999999/999999999", "1048575/2047",
-                                      "1048576/0/0", "16/0/0", "15/8/0", "15/7/256", "0/2048", "1/65535"};
+                                      "1048576/0/0", "16/0/0", "15/8/0", "15/7/256", "0/2048", "1/65535",
+                                      // the writers' borders: four and five decimal digits, four and
+                                      // five hex digits, texts of 3, 4, 8, 9, 16 and 17 bytes
+                                      "9999/0/0", "10000/0/0", "0/9999", "0/10000", "31/31/255", "32/0/0",
+                                      "1/2", "1/23", "12/4/123", "123/4/123", "1234567/12345678",
+                                      "12345678/12345678", "123456789/1/0"};
     for (std::int32_t value = 0; value <= kHighestAddress; ++value) {
         const std::string hex = HexText(value);
         std::string lower = hex;

@@ -95,5 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
                     BorderCase{""}),
     testing_support::RowNameOfText{});
 
+// Where a part begins and ends, which the reading finds without branching on
+// it: empty parts at either end, too many slashes, the bytes right beside the
+// digits and the slash (":" and ".") and those that differ from a slash or a
+// digit only in the high bit, texts of four and eight bytes (the shortest and
+// longest read as one word), and the longest plain text with one byte more.
+INSTANTIATE_TEST_SUITE_P(
+    PartEnds, FastReadingBorderTest,
+    testing::Values(BorderCase{"/1/2"}, BorderCase{"1/2/"}, BorderCase{"1/2//"}, BorderCase{"1/2/3/"},
+                    BorderCase{"1/2/3/4/5"}, BorderCase{"12345/"}, BorderCase{"/12345"}, BorderCase{"1:2/3"},
+                    BorderCase{"1/2.3"}, BorderCase{"1/2/3:"}, BorderCase{"999999999/999999999/9999999990"},
+                    BorderCase{"0999999999/99999999/99999999"}, BorderCase{"123456789/123456789"},
+                    BorderCase{"1/2/3\n"}, BorderCase{std::string("1/2/3\0", 6)}, BorderCase{"1/2\xAF" "3"},
+                    BorderCase{"1/2/\xB9"}, BorderCase{"\xAF" "1/2"}, BorderCase{"12345678"}, BorderCase{"1/2/3/45"},
+                    BorderCase{"1234567/"}, BorderCase{"/1234567"}, BorderCase{"0000/1/2"}, BorderCase{"12/45678"},
+                    BorderCase{"1/234567"}, BorderCase{"15/7/255"}, BorderCase{"31/2047"}, BorderCase{"1/2/0"}),
+    testing_support::RowNameOfText{});
+
 }  // namespace
 }  // namespace trelo

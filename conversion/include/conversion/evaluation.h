@@ -65,6 +65,11 @@ enum class DisplayField { Hex, TwoLevel, ThreeLevel, Message };
 // lives" in ARCHITECTURE.md).
 namespace internal {
 
+// Evaluate, written into `evaluation` field by field (every field): a caller
+// that evaluates millions of texts keeps one evaluation instead of copying
+// each, which would wait for the stores that made it (fast_reading.h).
+void Evaluate(std::string_view text, Evaluation& evaluation) noexcept;
+
 // Appends DisplayText to `out`.
 void AppendDisplayText(std::string& out, DisplayField field, std::string_view text, const Evaluation& evaluation);
 // The most characters that DisplayText can have for `text`.
@@ -76,7 +81,8 @@ std::size_t WriteDisplayText(char* out, DisplayField field, std::string_view tex
 
 // Writes DisplayText of a text that the fast path read (evaluation.plainText)
 // straight to `out`, which has room for DisplayTextBound(text) characters, and
-// returns the end: the same texts without composing them first, for
+// returns the end (the bytes after the end, within the room, may have been
+// written as scratch): the same texts without composing them first, for
 // trelo-cli's millions of records. Proven equal to DisplayText on every valid
 // address in each notation and on the texts at the border of the fast path
 // (tests/conversion/evaluation_test.cpp); paid for by bench/peer_bench.sh.
