@@ -31,7 +31,22 @@ Evaluation::Outcome OutcomeOf(const AddressReading& reading) noexcept {
     return reading.readable ? Evaluation::Outcome::Shown : Evaluation::Outcome::Unchanged;
 }
 
+// Room for every text of a fast-path address (DisplayTextBound of its text).
+constexpr std::size_t kPlainTextRoom = 64;
+
 DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
+    if (evaluation.plainText && evaluation.outcome == Evaluation::Outcome::Shown &&
+        internal::DisplayTextBound(text) <= kPlainTextRoom) {
+        // A fast-path address: each text written once, straight into a small
+        // buffer, rather than composed and then copied.
+        const auto write = [&](DisplayField field) {
+            std::array<char, kPlainTextRoom> room;
+            char* end = internal::WritePlainDisplayText(room.data(), field, text, evaluation);
+            return std::string(room.data(), static_cast<std::size_t>(end - room.data()));
+        };
+        return DisplayTexts{write(DisplayField::Hex), write(DisplayField::TwoLevel), write(DisplayField::ThreeLevel),
+                            write(DisplayField::Message), false};
+    }
     return DisplayTexts{DisplayText(DisplayField::Hex, text, evaluation).ToString(),
                         DisplayText(DisplayField::TwoLevel, text, evaluation).ToString(),
                         DisplayText(DisplayField::ThreeLevel, text, evaluation).ToString(),
