@@ -1,8 +1,10 @@
 #include "cli/ets_mode.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "cli/ets_files.h"
 #include "cli/json_writer.h"
@@ -212,6 +214,16 @@ struct EditedOutput {
     [[nodiscard]] std::string ToFile(const std::string& path) const { return WriteFileWhole(path, file); }
 };
 
+// A large project's model is some hundred thousand small blocks: handing them
+// back one by one just before the process ends takes longer than the
+// listing, so the model is left for the end of the process to take back.
+// It stays reachable, so a leak checker does not count it.
+const ets::GroupAddressFile& KeptUntilExit(ets::GroupAddressFile&& file) {
+    static auto* const kept = new std::vector<std::unique_ptr<ets::GroupAddressFile>>();
+    kept->push_back(std::make_unique<ets::GroupAddressFile>(std::move(file)));
+    return *kept->back();
+}
+
 int Deliver(const Options& options, std::string_view text) { return DeliverThrough(options, TextOutput{text}); }
 
 }  // namespace
@@ -245,7 +257,7 @@ int RunEtsMode(const Options& options) {
                 Tell(ForTerminal(refusal->message) + "\n");
                 return 2;
             }
-            const auto& file = std::get<ets::GroupAddressFile>(project);
+            const auto& file = KeptUntilExit(std::get<ets::GroupAddressFile>(std::move(project)));
             if (!target) return List(file, options.json);
             const ets::ConvertedFile converted = ets::WriteXmlExportNamingDropped(file, *target);
             NameDropped(name, converted.dropped);

@@ -99,8 +99,10 @@ std::optional<ProjectLocation> FindProject(const ZipArchive& archive) {
 // refused outright.
 std::variant<pugi::xml_document, ProjectFailure> ParseXml(std::string& bytes, std::string_view name) {
     pugi::xml_document document;
-    const pugi::xml_parse_result result =
-        document.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
+    // Only attributes are read: text, CDATA and line ends in text are left
+    // as they are, which spares the parser work on every element.
+    constexpr unsigned kOptions = pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_doctype;
+    const pugi::xml_parse_result result = document.load_buffer_inplace(bytes.data(), bytes.size(), kOptions);
     if (!result) {
         return ProjectFailure{Kind::Damaged, std::string(name) + " is no well-formed XML (" + result.description() +
                                                  " at byte " + std::to_string(result.offset) + ")"};

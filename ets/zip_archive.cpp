@@ -1,9 +1,10 @@
 #include "ets/zip_archive.h"
 
+#include <libdeflate.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace trelo::ets {
@@ -18,50 +19,38 @@ std::string LibzipText(zip_error_t& error) {
     return text;
 }
 
-std::uint32_t CrcOf(std::string_view bytes) {
-    uLong crc = crc32(0, nullptr, 0);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const std::size_t piece = std::min<std::size_t>(bytes.size() - done, 1u << 30);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(bytes.data() + done), static_cast<uInt>(piece));
-        done += piece;
-    }
-    return static_cast<std::uint32_t>(crc);
-}
-
 std::string BoundText(std::uint64_t bytes) { return std::to_string(bytes / kMiB) + " MiB"; }
 
-// Reads one opened member to its end into memory, inflating it with zlib when
-// libzip hands it over still deflated, and stops at `limit` bytes.
+// Reads one opened member to its end into memory. A deflated member comes
+// from libzip still deflated and is inflated here whole, with libdeflate, into
+// a buffer of the size its header declares.
 class MemberReader {
 public:
     MemberReader(zip_file_t* file, std::string name, bool encrypted, std::uint64_t limit, std::uint64_t bound,
-                 bool inflate, bool storedWithoutCrc)
+                 bool storedWithoutCrc)
         : file_(file),
           name_(std::move(name)),
           encrypted_(encrypted),
           limit_(limit),
           bound_(bound),
-          inflate_(inflate),
           storedWithoutCrc_(storedWithoutCrc) {}
 
-    std::variant<std::string, ZipFailure> ReadAll(std::uint64_t declared) {
-        if (inflate_ && inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
-            return ZipFailure{ZipProblem::Damaged, name_ + ": zlib cannot start"};
-        }
-        // One byte of room past the declared size shows a member that
-        // inflates further than its header says; the buffer grows until the bound.
-        std::string bytes(static_cast<std::size_t>(std::min(declared, limit_) + 1), '\0');
+    // The member's bytes as libzip gives them, at most `limit` of them; `expected`
+    // sizes the buffer first.
+    std::variant<std::string, ZipFailure> ReadAll(std::uint64_t expected, std::uint64_t limit) {
+        // One byte of room past the expected size shows a member that runs
+        // further than its header says; the buffer grows until the limit.
+        std::string bytes(static_cast<std::size_t>(std::min(expected, limit) + 1), '\0');
         std::size_t filled = 0;
         for (;;) {
             if (filled == bytes.size()) {
-                if (filled > limit_) {
+                if (filled > limit) {
                     return TooLarge();
                 }
                 const std::uint64_t grown = std::max<std::uint64_t>(2 * bytes.size(), 64 * 1024);
-                bytes.resize(static_cast<std::size_t>(std::min(grown, limit_ + 1)));
+                bytes.resize(static_cast<std::size_t>(std::min(grown, limit + 1)));
             }
-            auto got = inflate_ ? Inflate(bytes.data() + filled, bytes.size() - filled)
-                                : Plain(bytes.data() + filled, bytes.size() - filled);
+            auto got = Plain(bytes.data() + filled, bytes.size() - filled);
             if (const auto* failure = std::get_if<ZipFailure>(&got)) {
                 return *failure;
             }
@@ -70,7 +59,7 @@ public:
                 break;
             }
             filled += count;
-            if (filled > limit_) {
+            if (filled > limit) {
                 return TooLarge();
             }
         }
@@ -78,13 +67,54 @@ public:
         return bytes;
     }
 
-    ~MemberReader() {
-        if (inflate_) {
-            inflateEnd(&stream_);
+    // The member's deflated data (`compressed` bytes at most, as the
+    // directory says) inflated to `declared` bytes, or to what it inflates to
+    // under the limit when that differs.
+    std::variant<std::string, ZipFailure> Inflate(std::uint64_t compressed, std::uint64_t declared) {
+        // libzip checks a WinZip AES member's authentication code at the
+        // member's end, so the deflated data is read to it.
+        auto deflated = ReadAll(compressed, compressed);
+        if (auto* failure = std::get_if<ZipFailure>(&deflated)) {
+            if (failure->problem == ZipProblem::TooLarge) {
+                failure->problem = ZipProblem::Damaged;
+                failure->what = name_ + " is damaged (its data runs past its stated size)";
+            }
+            return *failure;
         }
+        const std::string& input = std::get<std::string>(deflated);
+        const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+            libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+        if (decompressor == nullptr) {
+            return ZipFailure{ZipProblem::Damaged, name_ + ": no memory to inflate it"};
+        }
+        std::string bytes(static_cast<std::size_t>(declared), '\0');
+        std::size_t inflated = 0;
+        libdeflate_result result = libdeflate_deflate_decompress(decompressor.get(), input.data(), input.size(),
+                                                                 bytes.data(), bytes.size(), &inflated);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE && declared < limit_) {
+            // The member inflates further than its header says: how far
+            // tells a bomb (past the bound) from damage. Pages it never
+            // writes are never touched.
+            const auto room = static_cast<std::size_t>(limit_ + 1);
+            const auto larger = std::make_unique_for_overwrite<char[]>(room);
+            result = libdeflate_deflate_decompress(decompressor.get(), input.data(), input.size(), larger.get(),
+                                                   room, &inflated);
+            if (result == LIBDEFLATE_SUCCESS) {
+                bytes.assign(larger.get(), inflated);
+            }
+        }
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+            return TooLarge();
+        }
+        if (result != LIBDEFLATE_SUCCESS) {
+            // A wrong key that passes the one- or two-byte check of the
+            // header still yields garbage.
+            return ZipFailure{encrypted_ ? ZipProblem::WrongPassword : ZipProblem::Damaged,
+                              encrypted_ ? name_ + ": wrong password" : name_ + " is damaged (bad deflate data)"};
+        }
+        bytes.resize(inflated);
+        return bytes;
     }
-    MemberReader(const MemberReader&) = delete;
-    MemberReader& operator=(const MemberReader&) = delete;
 
 private:
     ZipFailure TooLarge() const { return {ZipProblem::TooLarge, name_ + " inflates past " + BoundText(bound_)}; }
@@ -110,57 +140,12 @@ private:
         return static_cast<std::size_t>(got);
     }
 
-    // Up to `room` inflated bytes; 0 at the end of the deflate stream.
-    std::variant<std::size_t, ZipFailure> Inflate(char* out, std::size_t room) {
-        stream_.next_out = reinterpret_cast<Bytef*>(out);
-        stream_.avail_out = static_cast<uInt>(std::min<std::size_t>(room, 1u << 30));
-        const uInt offered = stream_.avail_out;
-        while (stream_.avail_out == offered && !ended_) {
-            if (stream_.avail_in == 0) {
-                auto got = Plain(input_.data(), input_.size());
-                if (const auto* failure = std::get_if<ZipFailure>(&got)) {
-                    return *failure;
-                }
-                stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
-                stream_.avail_in = static_cast<uInt>(std::get<std::size_t>(got));
-                if (stream_.avail_in == 0) {
-                    return ZipFailure{ZipProblem::Damaged, name_ + " is damaged (its data ends early)"};
-                }
-            }
-            const int result = inflate(&stream_, Z_NO_FLUSH);
-            if (result == Z_STREAM_END) {
-                ended_ = true;
-            } else if (result != Z_OK) {
-                return ZipFailure{encrypted_ ? ZipProblem::WrongPassword : ZipProblem::Damaged,
-                                  encrypted_ ? name_ + ": wrong password" : name_ + " is damaged (bad deflate data)"};
-            }
-        }
-        if (ended_ && stream_.avail_out == offered) {
-            // The authentication code is checked when libzip reaches the
-            // member's end, so read on to it, past anything after the stream.
-            for (;;) {
-                auto got = Plain(input_.data(), input_.size());
-                if (const auto* failure = std::get_if<ZipFailure>(&got)) {
-                    return *failure;
-                }
-                if (std::get<std::size_t>(got) == 0) {
-                    return std::size_t{0};
-                }
-            }
-        }
-        return static_cast<std::size_t>(offered - stream_.avail_out);
-    }
-
     zip_file_t* file_;
     std::string name_;
     bool encrypted_;
     std::uint64_t limit_;
     std::uint64_t bound_;
-    bool inflate_;
     bool storedWithoutCrc_;
-    bool ended_ = false;
-    z_stream stream_{};
-    std::string input_ = std::string(64 * 1024, '\0');
 };
 
 }  // namespace
@@ -259,14 +244,17 @@ std::variant<std::string, ZipFailure> ZipArchive::Read(std::size_t index, const 
     // libzip 1.7 checks the missing CRC of such a member when it is not
     // deflated either; ETS deflates its members.
     const bool storedWithoutCrc = !inflateHere && IsAesEncrypted(index) && stat.crc == 0;
-    MemberReader reader(file, name, encrypted, limit, budget.bound, inflateHere, storedWithoutCrc);
-    auto read = reader.ReadAll(declared);
+    MemberReader reader(file, name, encrypted, limit, budget.bound, storedWithoutCrc);
+    // Without a stated size a deflated member may take the whole bound.
+    const std::uint64_t compressed = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : limit;
+    auto read = inflateHere ? reader.Inflate(compressed, declared) : reader.ReadAll(declared, limit);
     if (const auto* bytes = std::get_if<std::string>(&read)) {
         if ((stat.valid & ZIP_STAT_SIZE) != 0 && bytes->size() != stat.size) {
             return ZipFailure{ZipProblem::Damaged, name + " is damaged (its size differs from its header)"};
         }
         const bool carriesCrc = !IsAesEncrypted(index) || stat.crc != 0;
-        if (inflateHere && carriesCrc && (stat.valid & ZIP_STAT_CRC) != 0 && CrcOf(*bytes) != stat.crc) {
+        if (inflateHere && carriesCrc && (stat.valid & ZIP_STAT_CRC) != 0 &&
+            libdeflate_crc32(0, bytes->data(), bytes->size()) != stat.crc) {
             if (encrypted) {
                 return ZipFailure{ZipProblem::WrongPassword, name + ": wrong password"};
             }

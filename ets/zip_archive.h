@@ -1,7 +1,7 @@
 // A zip archive held in memory, read through libzip: its member names, and a
 // member's bytes inflated and decrypted under a bound that the caller sets.
 //
-// The bound is counted while inflating, never taken from the headers, so a
+// Inflating never writes past the bound, whatever the headers say, so a
 // member whose header understates its size is stopped at the bound too.
 #pragma once
 

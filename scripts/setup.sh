@@ -9,7 +9,7 @@ cd "$ROOT"
 # window's font, and Qt's own texts come in German. help2man makes the
 # manual pages.
 BUILD_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libx11-dev libxcb1-dev libpugixml-dev
-                libzip-dev nettle-dev zlib1g-dev
+                libzip-dev nettle-dev zlib1g-dev libdeflate-dev
                 nlohmann-json3-dev libgtest-dev libbenchmark-dev fonts-dejavu-core fonts-liberation2
                 qt6-translations-l10n help2man)
 # What the tests need besides: a private X server with two window managers

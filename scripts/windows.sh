@@ -115,22 +115,23 @@ source_version() {
     dpkg-query -W -f='${source:Version}' "$1"
 }
 
-# libzip (with Windows' own CNG for WinZip AES), pugixml and nettle, static,
-# from Debian's sources of the versions the Linux build links; zlib is
-# Debian's libz-mingw-w64-dev. A few minutes on two cores.
+# libzip (with Windows' own CNG for WinZip AES), pugixml, nettle and
+# libdeflate, static, from Debian's sources of the versions the Linux build
+# links; zlib is Debian's libz-mingw-w64-dev. A few minutes on two cores.
 build_ets_libraries() {
-    if [ -f "$ETS_PREFIX/lib/pkgconfig/libzip.pc" ]; then
+    if [ -f "$ETS_PREFIX/lib/pkgconfig/libzip.pc" ] && [ -f "$ETS_PREFIX/lib/pkgconfig/libdeflate.pc" ]; then
         log "ETS libraries for Windows: $ETS_PREFIX (cached)"
         return 0
     fi
     local work=$CACHE/ets-mingw-work partial=$ETS_PREFIX.partial started=$SECONDS package
-    log "ETS libraries for Windows: building libzip, pugixml and nettle into $ETS_PREFIX (once)"
+    log "ETS libraries for Windows: building libzip, pugixml, nettle and libdeflate into $ETS_PREFIX (once)"
     rm -rf "$work" "$partial"
     mkdir -p "$work"
     debian_source pugixml "$(source_version libpugixml-dev)" "$work/pugixml"
     debian_source nettle "$(source_version nettle-dev)" "$work/nettle"
     debian_source libzip "$(source_version libzip-dev)" "$work/libzip"
-    for package in pugixml nettle libzip; do
+    debian_source libdeflate "$(source_version libdeflate-dev)" "$work/libdeflate"
+    for package in pugixml nettle libzip libdeflate; do
         (cd "$work/$package" && dpkg-source -q -x ./*.dsc src >"$work/$package.log" 2>&1) \
             || die "unpacking $package failed, see $work/$package.log"
     done
@@ -148,6 +149,18 @@ build_ets_libraries() {
         && make AUTOCONF=: AUTOHEADER=: SUBDIRS= install-headers install-static install-pkgconfig; } \
         >>"$work/nettle.log" 2>&1 \
         || die "building nettle failed, see $work/nettle.log"
+    # Its Makefile names the MinGW archive libdeflatestatic.lib, which -ldeflate
+    # does not find: installed by hand as libdeflate.a.
+    { cd "$work/libdeflate/src" \
+        && make -j 2 CC="$TRIPLET-gcc-posix" AR="$TRIPLET-ar" DISABLE_SHARED=1 libdeflatestatic.lib \
+        && install -d "$partial/lib/pkgconfig" "$partial/include" \
+        && install -m644 libdeflatestatic.lib "$partial/lib/libdeflate.a" \
+        && install -m644 libdeflate.h "$partial/include/" \
+        && sed -e "s|@PREFIX@|$partial|" -e "s|@LIBDIR@|$partial/lib|" -e "s|@INCDIR@|$partial/include|" \
+               -e "s|@VERSION@|$(sed -n 's/#define LIBDEFLATE_VERSION_STRING.*"\(.*\)"/\1/p' libdeflate.h)|" \
+               libdeflate.pc.in >"$partial/lib/pkgconfig/libdeflate.pc"; } \
+        >>"$work/libdeflate.log" 2>&1 \
+        || die "building libdeflate failed, see $work/libdeflate.log"
     cd "$ROOT"
     { cmake -S "$work/libzip/src" -B "$work/libzip/build" "${cmake_common[@]}" \
           -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \

@@ -102,6 +102,7 @@ EOF
     done <<'TABLE'
 libzip;libzip;libzip*.dll;libzip4;libzip;BSD-3-Clause
 pugixml;pugixml;libpugixml*.dll;libpugixml1v5;pugixml;MIT
+libdeflate;(-ldeflate|libdeflate\.a);libdeflate*.dll;libdeflate0;libdeflate;MIT
 Nettle;nettle;libnettle*.dll;libnettle8;nettle;LGPL-3.0-or-later or GPL-2.0-or-later, at your choice. Where it is linked into trelo-cli.exe, TRELO's source and scripts/windows.sh, which builds both, let you link trelo-cli.exe again with a changed Nettle
 zlib;(^|[ =])(-lz|[^ ]*/libz(\.dll)?\.a|[^ ]*/zlib[^ /]*\.a)( |$);zlib1.dll;libz-mingw-w64-dev;libz-mingw-w64;Zlib
 TABLE
