@@ -1,55 +1,19 @@
-// libFuzzer target over the ETS XML group-address export reader and converter. Besides
-// crashes and undefined behaviour it checks what holds for every file: reading
-// and converting accept the same files, a conversion to the file's own style
-// changes nothing, and one to another style reads back with the same
-// addresses in the same order, in that style.
+// libFuzzer target over the ETS XML group-address export reader and
+// converter: besides crashes and undefined behaviour, the properties of
+// export_properties.h on every input.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
-#include <variant>
 
 #include "ets/xml_export.h"
-
-namespace {
-
-void Require(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+#include "export_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace trelo::ets;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto read = ReadXmlExport(text);
-    const auto* file = std::get_if<GroupAddressFile>(&read);
-    for (const AddressStyle target : {AddressStyle::ThreeLevel, AddressStyle::TwoLevel, AddressStyle::Free}) {
-        const auto converted = ConvertXmlExport(text, target);
-        const auto* result = std::get_if<ConvertedFile>(&converted);
-        Require((file != nullptr) == (result != nullptr));
-        if (!file) {
-            Require(!std::get<FileErrors>(converted).empty());
-            continue;
-        }
-        if (target == file->style) {
-            Require(result->text == text);
-            continue;
-        }
-        // Only group rows, all dropped, may leave no file to read back.
-        if (file->addresses.empty()) {
-            continue;
-        }
-        const auto again = ReadXmlExport(result->text);
-        const auto* reread = std::get_if<GroupAddressFile>(&again);
-        Require(reread != nullptr);
-        Require(reread->addresses.size() == file->addresses.size());
-        Require(reread->style == target);
-        for (std::size_t i = 0; i < file->addresses.size(); ++i) {
-            Require(reread->addresses[i].value == file->addresses[i].value);
-            Require(reread->addresses[i].name == file->addresses[i].name);
-            Require(reread->addresses[i].description == file->addresses[i].description);
-        }
-    }
+    fuzzing::CheckExportProperties(
+        text, [](std::string_view bytes) { return ReadXmlExport(bytes); },
+        [](std::string_view bytes, AddressStyle target) { return ConvertXmlExport(bytes, target); },
+        [](std::string_view, std::string_view) { return true; });
     return 0;
 }

@@ -309,18 +309,4 @@ diagnose() {
     [ -n "${PROGRAM_PID:-}" ] && { kill -0 "$PROGRAM_PID" 2>/dev/null && echo "--- program running" || echo "--- program has ended"; }
 }
 
-FAILURES=0
-check() {
-    local what=$1 expected=$2 actual=$3
-    if [ "$expected" == "$actual" ]; then
-        echo "ok    $what"
-    else
-        echo "FAIL  $what: expected '$expected', got '$actual'"
-        FAILURES=$((FAILURES + 1))
-    fi
-}
-check_true() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; FAILURES=$((FAILURES + 1)); return 1; fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"

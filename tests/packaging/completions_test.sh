@@ -11,16 +11,7 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 PREFIX=$WORK/prefix
-FAILURES=0
-check() {
-    local what=$1 expected=$2 actual=$3
-    if [ "$expected" == "$actual" ]; then
-        echo "ok    $what"
-    else
-        echo "FAIL  $what: expected '${expected//$'\n'/ }', got '${actual//$'\n'/ }'"
-        FAILURES=$((FAILURES + 1))
-    fi
-}
+. "$HERE/../support/checks.sh"
 
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; echo "FAIL  cmake --install"; exit 1; }
 export PATH=$PREFIX/bin:$PATH

@@ -19,21 +19,7 @@ export WINEPREFIX=$WORK/wine WINEDEBUG=-all LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 cleanup() { wineserver -k 2>/dev/null; rm -rf "$WORK"; }
 trap cleanup EXIT
-FAILURES=0
-check() {
-    local what=$1 expected=$2 actual=$3
-    if [ "$expected" == "$actual" ]; then
-        echo "ok    $what"
-    else
-        echo "FAIL  $what: expected '$expected', got '$actual'"
-        FAILURES=$((FAILURES + 1))
-    fi
-}
-check_true() {
-    local what=$1
-    shift
-    if "$@"; then echo "ok    $what"; else echo "FAIL  $what"; FAILURES=$((FAILURES + 1)); return 1; fi
-}
+. "$HERE/../support/checks.sh"
 
 PRODUCT_CODE=$(msiinfo export "$MSI" Property | awk -F'\t' '$1 == "ProductCode" { print $2 }' | tr -d '\r')
 PRODUCT_VERSION=$(msiinfo export "$MSI" Property | awk -F'\t' '$1 == "ProductVersion" { print $2 }' | tr -d '\r')

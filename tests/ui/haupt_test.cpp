@@ -19,6 +19,7 @@
 
 #include "ui/clipboard.h"
 #include "ui/field_menu.h"
+#include "haupt_controls.h"
 #include "ui/haupt.h"
 #include "ui/message_label.h"
 #include "ui/shortcut_dispatch.h"
@@ -89,34 +90,13 @@ QLineEdit* Field(TF_haupt& window, const QString& name) { return window.findChil
 
 }  // namespace
 
-class HauptTest : public QObject {
+class HauptTest : public QObject, protected HauptControls {
     Q_OBJECT
 
 private:
     FakeClipboard* clipboard_ = nullptr;
     std::unique_ptr<TF_haupt> window_;
 
-    // The controls, found by their designed names.
-    template <typename Control>
-    Control* Find(const char* name) const {
-        auto* found = window_->findChild<Control*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control named %s", name);
-        return found;
-    }
-    QFrame* Panel2() const { return Find<QFrame>("Panel2"); }
-    QLabel* Label1() const { return Find<QLabel>("Label1"); }
-    QLabel* Label2() const { return Find<QLabel>("Label2"); }
-    QLabel* Label3() const { return Find<QLabel>("Label3"); }
-    QLabel* Label4() const { return Find<QLabel>("Label4"); }
-    QLabel* Label5() const { return Find<QLabel>("Label5"); }
-    trelo::ui::MessageLabel* L_Meldung() const { return Find<trelo::ui::MessageLabel>("L_Meldung"); }
-    QLineEdit* e_2() const { return Find<QLineEdit>("e_2"); }
-    QLineEdit* e_3() const { return Find<QLineEdit>("e_3"); }
-    QLineEdit* e_hex() const { return Find<QLineEdit>("e_hex"); }
-    QLineEdit* Edit1() const { return Find<QLineEdit>("Edit1"); }
-    trelo::ui::UpDown* UpDown1() const { return Find<trelo::ui::UpDown>("UpDown1"); }
-    QPushButton* Button2() const { return Find<QPushButton>("Button2"); }
-    QPushButton* Button3() const { return Find<QPushButton>("Button3"); }
     // The hidden edit menu, which the shortcut dispatch holds, and its items.
     QMenu* MainMenu1() const { return window_->findChild<trelo::ui::ShortcutDispatch*>()->menu(); }
     QMenu* Bearbeiten1() const { return MainMenu1()->findChild<QMenu*>("Bearbeiten1"); }
@@ -145,6 +125,7 @@ private slots:
         auto clipboard = std::make_unique<FakeClipboard>();
         clipboard_ = clipboard.get();
         window_ = std::make_unique<TF_haupt>(std::move(clipboard));
+        controlsWindow_ = window_.get();
         window_->show();
         QApplication::setActiveWindow(window_.get());
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));

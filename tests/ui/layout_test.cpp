@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "haupt_controls.h"
 #include "ui/haupt.h"
 #include "ui/message_label.h"
 #include "ui/up_down.h"
@@ -29,32 +30,11 @@ bool NearScaled(int actual, int designed) {
 
 }  // namespace
 
-class LayoutTest : public QObject {
+class LayoutTest : public QObject, protected HauptControls {
     Q_OBJECT
 
     std::unique_ptr<TF_haupt> window_;
 
-    // The controls, found by their designed names.
-    template <typename Control>
-    Control* Find(const char* name) const {
-        auto* found = window_->findChild<Control*>(QString::fromLatin1(name));
-        if (!found) qFatal("no control named %s", name);
-        return found;
-    }
-    QFrame* Panel2() const { return Find<QFrame>("Panel2"); }
-    QLabel* Label1() const { return Find<QLabel>("Label1"); }
-    QLabel* Label2() const { return Find<QLabel>("Label2"); }
-    QLabel* Label3() const { return Find<QLabel>("Label3"); }
-    QLabel* Label4() const { return Find<QLabel>("Label4"); }
-    QLabel* Label5() const { return Find<QLabel>("Label5"); }
-    trelo::ui::MessageLabel* L_Meldung() const { return Find<trelo::ui::MessageLabel>("L_Meldung"); }
-    QLineEdit* e_2() const { return Find<QLineEdit>("e_2"); }
-    QLineEdit* e_3() const { return Find<QLineEdit>("e_3"); }
-    QLineEdit* e_hex() const { return Find<QLineEdit>("e_hex"); }
-    QLineEdit* Edit1() const { return Find<QLineEdit>("Edit1"); }
-    trelo::ui::UpDown* UpDown1() const { return Find<trelo::ui::UpDown>("UpDown1"); }
-    QPushButton* Button2() const { return Find<QPushButton>("Button2"); }
-    QPushButton* Button3() const { return Find<QPushButton>("Button3"); }
 
     QList<QWidget*> Inputs() const {
         return {e_2(), e_3(), e_hex(), Edit1(), UpDown1(), Button2(),
@@ -67,6 +47,7 @@ class LayoutTest : public QObject {
 private slots:
     void initTestCase() {
         window_ = std::make_unique<TF_haupt>();
+        controlsWindow_ = window_.get();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         qInfo("at %.0f dpi: client area %dx%d", Dpi(), window_->width(), window_->height());
