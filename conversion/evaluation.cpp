@@ -31,18 +31,22 @@ Evaluation::Outcome OutcomeOf(const AddressReading& reading) noexcept {
     return reading.readable ? Evaluation::Outcome::Shown : Evaluation::Outcome::Unchanged;
 }
 
-// Room for every text of a fast-path address (DisplayTextBound of its text).
-constexpr std::size_t kPlainTextRoom = 64;
+// A fast-path address of at most eight bytes gives texts of at most twelve
+// characters (the longest: a 3-level text from a 2-level one, with up to six
+// digits of main part, four of middle group and three of sub group), which
+// with the plain writer's three bytes of scratch fit fifteen: a string of
+// that size lives in its own inline room in libstdc++ and MSVC, so each text
+// is written straight into its string, never copied.
+constexpr std::size_t kShortPlainText = 8;
+constexpr std::size_t kShortPlainRoom = 15;
 
 DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
-    if (evaluation.plainText && evaluation.outcome == Evaluation::Outcome::Shown &&
-        internal::DisplayTextBound(text) <= kPlainTextRoom) {
-        // A fast-path address: each text written once, straight into a small
-        // buffer, rather than composed and then copied.
+    if (evaluation.plainText && evaluation.outcome == Evaluation::Outcome::Shown && text.size() <= kShortPlainText) {
         const auto write = [&](DisplayField field) {
-            std::array<char, kPlainTextRoom> room;
-            char* end = internal::WritePlainDisplayText(room.data(), field, text, evaluation);
-            return std::string(room.data(), static_cast<std::size_t>(end - room.data()));
+            std::string shown(kShortPlainRoom, '\0');
+            char* end = internal::WritePlainDisplayText(shown.data(), field, text, evaluation);
+            shown.resize(static_cast<std::size_t>(end - shown.data()));
+            return shown;
         };
         return DisplayTexts{write(DisplayField::Hex), write(DisplayField::TwoLevel), write(DisplayField::ThreeLevel),
                             write(DisplayField::Message), false};

@@ -173,6 +173,42 @@ TEST(WritePlainDisplayTextTest, WritesWhatDisplayTextComposes) {
 
 // Only a text that the fast path read as an address is plain: refused short
 // texts may hold any byte, and the general path any text.
+// EvaluateInput writes the texts of a fast-path address of up to eight bytes
+// straight into strings of fifteen characters, trusting that none is longer
+// than twelve (three more for the writer's scratch). Every text of up to
+// eight characters over 0, 1, 9 and "/" holds the extremes: the longest
+// parts, the most digits, every place of the slashes.
+TEST(EvaluateInputTest, ShortPlainAddressesGiveTheComposedTextsWithinTwelveCharacters) {
+    constexpr std::string_view kAlphabet = "019/";
+    std::vector<std::string> texts = {""};
+    for (std::size_t length = 1; length <= 8; ++length) {
+        std::vector<std::string> longer;
+        for (const std::string& text : texts) {
+            if (text.size() + 1 != length) continue;
+            for (const char c : kAlphabet) longer.push_back(text + c);
+        }
+        texts.insert(texts.end(), longer.begin(), longer.end());
+    }
+    std::size_t plainShown = 0;
+    for (const std::string& text : texts) {
+        const Evaluation evaluation = Evaluate(text);
+        if (!evaluation.plainText || evaluation.outcome != Evaluation::Outcome::Shown) continue;
+        ++plainShown;
+        const auto shown = EvaluateInput(text);
+        ASSERT_TRUE(shown) << text;
+        const std::array<std::pair<DisplayField, const std::string*>, 4> fields = {
+            std::pair{DisplayField::Hex, &shown->HexText}, std::pair{DisplayField::TwoLevel, &shown->TwoLevelText},
+            std::pair{DisplayField::ThreeLevel, &shown->ThreeLevelText},
+            std::pair{DisplayField::Message, &shown->MessageText}};
+        for (const auto& [field, written] : fields) {
+            const std::string composed = DisplayText(field, text, evaluation).ToString();
+            ASSERT_LE(composed.size(), 12u) << text;
+            ASSERT_EQ(*written, composed) << text << " field " << static_cast<int>(field);
+        }
+    }
+    EXPECT_GT(plainShown, 10000u);
+}
+
 TEST(WritePlainDisplayTextTest, OnlyAddressesOfTheFastPathArePlain) {
     for (const std::string text : {"\x1B[2J", "8000", "G", "1/x", " 1/2", "$A/1", "1/2/3/4", "0x10", "ä"}) {
         EXPECT_FALSE(Evaluate(text).plainText) << text;
