@@ -24,6 +24,9 @@ std::string CheckCount(std::string_view text) {
     return "takes a whole number from 0 to " + std::to_string(kMaxCount) + ", not \"" + std::string(text) + "\"";
 }
 
+// The address styles that --to takes, as the completions offer them.
+constexpr std::string_view kStyleNames = "3-level 2-level free";
+
 std::string CheckStyle(std::string_view text) {
     if (text == "3-level" || text == "2-level" || text == "free") return {};
     return "takes 3-level, 2-level or free, not \"" + std::string(text) + "\"";
@@ -37,7 +40,7 @@ constexpr std::array kOptions{
               CheckCount, "--step"},
     OptionRow{"--ets", "", "FILE", "List the group addresses of an ETS export or project", &Options::etsFile},
     OptionRow{"--to", "", "STYLE", "Convert the --ets file to 3-level, 2-level or free", &Options::toStyle,
-              CheckStyle, "--ets"},
+              CheckStyle, "--ets", kStyleNames},
     OptionRow{"--output", "", "OUT", "Write the converted file to OUT, whole or not at all", &Options::outputFile,
               nullptr, "--to"},
     OptionRow{"--password-file", "", "FILE", "The password of a protected project: FILE's first line",

@@ -49,6 +49,7 @@ struct OptionRow {
     std::variant<bool Options::*, std::optional<std::string> Options::*> target;
     ValueCheck check = nullptr;
     std::string_view needs{};  // another option that must be given with this one
+    std::string_view choices{};  // the values it takes, separated by blanks, when there are few
 };
 
 // The options in the order that --help lists them.

@@ -45,7 +45,7 @@ void WriteBash(std::ostream& out) {
         if (!words.empty()) words += ' ';
         words += row.name;
         if (!row.alias.empty()) (words += ' ') += row.alias;
-        if (row.valueName.empty()) continue;
+        if (row.valueName.empty() || !row.choices.empty()) continue;
         std::string& list = TakesPath(row) ? pathOptions : valueOptions;
         if (!list.empty()) list += '|';
         list += row.name;
@@ -63,6 +63,12 @@ void WriteBash(std::ostream& out) {
         out << "        " << pathOptions << ")\n"
             << "            compopt -o filenames 2>/dev/null\n"
             << "            COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+            << "            return 0 ;;\n";
+    }
+    for (const OptionRow& row : OptionTable()) {
+        if (row.choices.empty()) continue;
+        out << "        " << row.name << ")\n"
+            << "            COMPREPLY=($(compgen -W '" << SingleQuoted(row.choices) << "' -- \"$cur\"))\n"
             << "            return 0 ;;\n";
     }
     if (!valueOptions.empty()) out << "        " << valueOptions << ") return 0 ;;\n";
@@ -94,7 +100,10 @@ void WriteZsh(std::ostream& out) {
     for (const OptionRow& row : OptionTable()) {
         std::string value;
         if (!row.valueName.empty()) {
-            value = ":" + std::string(row.valueName) + ":" + (TakesPath(row) ? "_files" : " ");
+            const std::string action = !row.choices.empty() ? "(" + std::string(row.choices) + ")"
+                                       : TakesPath(row)      ? std::string("_files")
+                                                             : std::string(" ");
+            value = ":" + std::string(row.valueName) + ":" + action;
         }
         const std::string description = "[" + ZshDescription(row.help) + "]";
         if (row.alias.empty()) {
@@ -130,6 +139,11 @@ void WriteFish(std::ostream& out) {
         out << " -d '" << SingleQuoted(row.help) << "'\n";
     }
     if (!pathOptions.empty()) out << "complete -c trelo-cli -n '__fish_prev_arg_in" << pathOptions << "' -F\n";
+    for (const OptionRow& row : OptionTable()) {
+        if (row.choices.empty()) continue;
+        out << "complete -c trelo-cli -n '__fish_prev_arg_in " << row.name << "' -x -a '" << SingleQuoted(row.choices)
+            << "'\n";
+    }
 }
 
 }  // namespace

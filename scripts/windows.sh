@@ -306,8 +306,12 @@ test_window() {
     log "trelo.exe under Wine on a private X server"
     TRELO_VERSION=$VERSION "$ROOT/tests/windows/window_smoke_test.sh" "$ZIP" "$BUILD_DIR/tests/windows/version_record.exe" \
         "$BUILD_DIR/test-results/screenshots"
+    # The listing first: grep -q stops reading early, which pipefail would
+    # count as a failure of unzip.
+    local listing
+    listing=$(unzip -Z1 "$ZIP")
     for file in LICENSE.txt THIRD-PARTY-NOTICES.txt; do
-        unzip -l "$ZIP" | grep -q "/$file\$" || die "the zip lacks $file"
+        grep -q "/$file\$" <<<"$listing" || die "the zip lacks $file"
     done
     make_msi
     test_msi

@@ -43,6 +43,12 @@ for shell in bash zsh fish; do
 done
 for shell in bash zsh fish; do
     check "$shell: after -- only texts" "" "$("${shell}_offers" 'trelo-cli -- --')"
+    # The styles that trelo-cli takes, and nothing that it refuses.
+    offered=$("${shell}_offers" 'trelo-cli --ets a.csv --to ' | sort)
+    check "$shell: --to offers the styles" "$(printf '%s\n' 2-level 3-level free)" "$offered"
+    for style in $offered; do
+        check_true "$shell: trelo-cli takes --to $style" sh -c "trelo-cli --ets - --to '$style' </dev/null 2>&1 | grep -qv 'takes 3-level'"
+    done
 done
 
 # An option whose value is a file offers the files where the user stands.
