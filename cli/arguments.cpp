@@ -24,6 +24,12 @@ std::string CheckCount(std::string_view text) {
     return "takes a whole number from 0 to " + std::to_string(kMaxCount) + ", not \"" + std::string(text) + "\"";
 }
 
+// "-" is standard output; an empty name names no file.
+std::string CheckOutput(std::string_view text) {
+    if (!text.empty()) return {};
+    return "needs a file name (\"-\": standard output)";
+}
+
 // The address styles that --to takes, as the completions offer them.
 constexpr std::string_view kStyleNames = "3-level 2-level free";
 
@@ -41,8 +47,8 @@ constexpr std::array kOptions{
     OptionRow{"--ets", "", "FILE", "List the group addresses of an ETS export or project", &Options::etsFile},
     OptionRow{"--to", "", "STYLE", "Convert the --ets file to 3-level, 2-level or free", &Options::toStyle,
               CheckStyle, "--ets", kStyleNames},
-    OptionRow{"--output", "", "OUT", "Write the converted file to OUT, whole or not at all", &Options::outputFile,
-              nullptr, "--to"},
+    OptionRow{"--output", "", "OUT", "Write the converted file whole to OUT (-: standard output)",
+              &Options::outputFile, CheckOutput, "--to"},
     OptionRow{"--password-file", "", "FILE", "The password of a protected project: FILE's first line",
               &Options::passwordFile, nullptr, "--ets"},
     OptionRow{"--version", "", "", "Print the version and exit", &Options::version},
@@ -126,8 +132,9 @@ CONVERTING AN ETS EXPORT
   as it was; group rows (XML: GroupRange elements) follow STYLE: the ones it
   needs are added with empty names, the ones it lacks are left out, each
   named on standard error as FILE:LINE. A project becomes an XML
-  group-address export in STYLE. --output OUT writes OUT whole or not at all
-  and must not name the input. A protected project's password comes from
+  group-address export in STYLE, on standard output unless --output OUT
+  names a file ("-": standard output), which is written whole or not at
+  all and must not be the input. A protected project's password comes from
   --password-file FILE ("-": standard input, first line) or, on a terminal,
   from a prompt that does not echo.
   Bad rows refuse the whole file: each is named as FILE:LINE: what, nothing

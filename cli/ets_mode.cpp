@@ -189,7 +189,7 @@ int List(const ets::GroupAddressFile& file, bool json) {
 // writes a file whole or says why it could not.
 template <class Output>
 int DeliverThrough(const Options& options, const Output& output) {
-    if (!options.outputFile) {
+    if (!options.outputFile || *options.outputFile == "-") {
         const int error = output.ToStandardOutput();
         if (error == 0) return 0;
         if (!ReaderHasGone(error)) Tell("trelo-cli: cannot write standard output: " + DescribeError(error) + "\n");
@@ -233,7 +233,7 @@ int RunEtsMode(const Options& options) {
     const std::string name = path == "-" ? "standard input" : path;
     // The input is never written: an output that is the input itself is
     // refused before anything is read or written.
-    if (options.outputFile && IsSameFile(path, *options.outputFile)) {
+    if (options.outputFile && *options.outputFile != "-" && IsSameFile(path, *options.outputFile)) {
         Tell("trelo-cli: " + ForTerminal(*options.outputFile) + " is the input file itself; --output must name another\n");
         return 2;
     }

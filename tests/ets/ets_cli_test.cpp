@@ -194,6 +194,8 @@ TEST(EtsCli, RefusesWhatIsNoExportOrCannotBeDoneInOneLine) {
          "trelo-cli: --to writes a file, --json lists addresses: give one of them\n"},
         {{"--ets", csv, "1/2/3"}, "", "trelo-cli: --ets reads its addresses from the file: it takes no TEXT and no --step\n"},
         {{"--output", "x", "1/2/3"}, "", "trelo-cli: --output requires --to\n"},
+        {{"--ets", csv, "--to", "3-level", "--output", ""}, "",
+         "trelo-cli: --output needs a file name (\"-\": standard output)\n"},
         {{"--ets", csv, "--to", "3-level", "--output", directory + "/no/such/folder.csv"}, "",
          "trelo-cli: cannot write " + directory + "/no/such/folder.csv: No such file or directory\n"},
     };
@@ -237,6 +239,25 @@ TEST(EtsCli, WritesIntoAPipeThatOutputNames) {
     ASSERT_EQ(::stat(pipe.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"pipe"}));
+}
+
+// "-" is standard output, as for --ets and --password-file: no file named "-".
+TEST(EtsCli, OutputDashIsStandardOutput) {
+    const std::string directory = MakeScratchDirectory();
+    const std::vector<std::string> convert{"--ets", FixturePath("one_one_3level.csv"), "--to", "2-level"};
+    std::vector<std::string> toDash = convert;
+    toDash.insert(toDash.end(), {"--output", "-"});
+    const ProcessResult result = trelo::testing::RunProcess(
+        "/bin/sh", [&] {
+            std::vector<std::string> arguments{"-c", "cd \"$0\" && exec \"$@\"", directory, TRELO_CLI_PATH};
+            arguments.insert(arguments.end(), toDash.begin(), toDash.end());
+            return arguments;
+        }(),
+        std::string());
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, RunCli(convert).out);
+    EXPECT_FALSE(result.out.empty());
+    EXPECT_EQ(FilesIn(directory), std::vector<std::string>{});
 }
 
 TEST(EtsCli, AnOutputThatCannotBeWrittenIsLoud) {
