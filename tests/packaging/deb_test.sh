@@ -124,6 +124,7 @@ else
         sh -c "[ \"\$('$HERE/bash_complete.sh' --loader 'trelo-cli --st')\" = --step ]"
     # The window on a private X server, started by its name as the launcher does.
     (
+        TRELO_VERSION=$(dpkg-deb -f "$FIRST" Version)
         . "$HERE/../e2e/x_session.sh"
         start_x_session 1024 768
         trelo >/dev/null 2>&1 &
