@@ -116,40 +116,41 @@ STEPPING
   no integer) gives a "not stepped" record, as the window ignores the press.
 
 CONVERTING AN ETS EXPORT
-  --ets FILE reads a whole ETS file ("-": standard input), told by its
-  content: a CSV group-address export (layouts 1/1, 3/1, 3/3; tab, ";" or ","
-  between fields; UTF-8, with or without byte-order mark, or Windows-1252;
-  header line optional), an XML group-address export, or a project
-  (.knxproj). Its addresses have KNX's whole 16-bit range: main groups 0-31,
-  3-level up to 31/7/255, 2-level 31/2047, free 65535 (the window keeps 7FFF).
+  With --ets FILE, trelo-cli reads a whole ETS file ("-": standard input),
+  told by its content: a CSV group-address export (layouts 1/1, 3/1, 3/3; tab,
+  ";" or "," between fields; UTF-8, with or without byte-order mark, or
+  Windows-1252; header line optional), an XML group-address export, or a
+  project (.knxproj). Its addresses have KNX's whole 16-bit range: main groups
+  0-31, 3-level up to 31/7/255, 2-level 31/2047, free 65535 (the window keeps
+  7FFF).
   Listed, one line per address: the address as the file writes it, 3-level,
   2-level, free, hex, name, datapoint type (- when none), flags (central,
   unfiltered or -), the enclosing groups joined by " > ", description.
   With --json: one object per address with the keys address, free,
   three_level, two_level, hex, name, dpt (or null), description, central,
   unfiltered, ranges and line (not for a project).
-  --to STYLE writes the same file with every address in STYLE and all else
-  as it was; group rows (XML: GroupRange elements) follow STYLE: the ones it
-  needs are added with empty names, the ones it lacks are left out, each
-  named on standard error as FILE:LINE. A project becomes an XML
-  group-address export in STYLE, on standard output unless --output OUT
-  names a file ("-": standard output), which is written whole or not at
-  all and must not be the input. A protected project's password comes from
-  --password-file FILE ("-": standard input, first line) or, on a terminal,
-  from a prompt that does not echo.
+  With --to STYLE it writes the same file with every address in STYLE and all
+  else as it was; group rows (XML: GroupRange elements) follow STYLE: the ones
+  it needs are added with empty names, the ones it lacks are left out, each
+  named on standard error as FILE:LINE. A project becomes an XML group-address
+  export in STYLE, on standard output unless --output OUT names a file ("-":
+  standard output), which is written whole or not at all and must not be the
+  input. A protected project's password comes from --password-file FILE ("-":
+  standard input, first line) or, on a terminal, from a prompt that does not
+  echo.
   Bad rows refuse the whole file: each is named as FILE:LINE: what, nothing
   is written, and the exit status is 1.
 
 EXAMPLES
-  trelo-cli 1/2/3                  0A03  1/515  1/2/3  1/2/3
-  trelo-cli -- -1/5                FFFFF805  -1/5  -1/0/5  -1/5
-  trelo-cli --json 0a03
-  trelo-cli --step 1 --count 3 1/2/3
-  trelo-cli --step -1 --count 3 -- 0/0/5
-  cut -f1 addresses.txt | trelo-cli --json > converted.jsonl
-  trelo-cli --ets Haus.csv
-  trelo-cli --ets Haus.csv --to 3-level --output Haus-3level.csv
-  trelo-cli --ets Haus.knxproj --password-file pw --to 2-level --output a.xml
+  $ trelo-cli 1/2/3                0A03  1/515  1/2/3  1/2/3
+  $ trelo-cli -- -1/5              FFFFF805  -1/5  -1/0/5  -1/5
+  $ trelo-cli --json 0a03
+  $ trelo-cli --step 1 --count 3 1/2/3
+  $ trelo-cli --step -1 --count 3 -- 0/0/5
+  $ cut -f1 addresses.txt | trelo-cli --json > converted.jsonl
+  $ trelo-cli --ets Haus.csv
+  $ trelo-cli --ets Haus.csv --to 3-level --output Haus-3level.csv
+  $ trelo-cli --ets Haus.knxproj --password-file pw --to 2-level --output a.xml
 
 EXIT STATUS
   0  every record was shown; --ets: the file was listed or converted
@@ -259,7 +260,7 @@ std::string HelpText() {
     constexpr std::size_t kHelpWidth = 80;
     std::string help(kDescription);
     help += "\n\nUsage: trelo-cli [OPTIONS] [--] [TEXT...]\n"
-            "       trelo-cli --ets FILE [--json | --to STYLE [--output OUT]]\n\n"
+            "   or: trelo-cli --ets FILE [--json | --to STYLE [--output OUT]]\n\n"
             "  TEXT ...            Address texts; without them, lines of standard input\n\n"
             "Options:\n";
     for (const OptionRow& row : kOptions) {
