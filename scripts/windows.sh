@@ -290,7 +290,7 @@ make_msi() {
 # window smoke test on the installed folder), a silent uninstall.
 test_msi() {
     log "the installer under Wine"
-    "$ROOT/tests/packaging/msi_test.sh" "$MSI" "$BUILD_DIR/tests/windows/version_record.exe" \
+    TRELO_VERSION=$VERSION "$ROOT/tests/packaging/msi_test.sh" "$MSI" "$BUILD_DIR/tests/windows/version_record.exe" \
         "$BUILD_DIR/test-results/screenshots/installed"
 }
 
