@@ -1,14 +1,17 @@
 # What a cross-build for Windows finds differently from a Linux build.
 
-# libzip, pugixml and nettle for Windows, built static by scripts/windows.sh
-# from Debian's sources; zlib is Debian's libz-mingw-w64-dev in the MinGW
-# root. pkg-config looks only there, never at the build machine's .pc files.
+# scripts/windows.sh builds what Windows needs from Debian's sources into
+# its cache folder, as XDG places a user's caches.
+if(DEFINED ENV{XDG_CACHE_HOME})
+    set(_trelo_cache_home $ENV{XDG_CACHE_HOME})
+else()
+    set(_trelo_cache_home $ENV{HOME}/.cache)
+endif()
+
+# libzip, pugixml, nettle and libdeflate for Windows, built static; zlib is
+# Debian's libz-mingw-w64-dev in the MinGW root. pkg-config looks only there,
+# never at the build machine's .pc files.
 if(NOT DEFINED TRELO_ETS_MINGW)
-    if(DEFINED ENV{XDG_CACHE_HOME})
-        set(_trelo_cache_home $ENV{XDG_CACHE_HOME})
-    else()
-        set(_trelo_cache_home $ENV{HOME}/.cache)
-    endif()
     set(TRELO_ETS_MINGW ${_trelo_cache_home}/trelo/ets-mingw CACHE PATH "libzip, pugixml, nettle and libdeflate for Windows")
 endif()
 if(NOT EXISTS ${TRELO_ETS_MINGW}/lib/pkgconfig/libzip.pc OR NOT EXISTS ${TRELO_ETS_MINGW}/lib/pkgconfig/libdeflate.pc)
@@ -32,12 +35,7 @@ endif()
 # machine's own Qt of the same version.
 if(TRELO_BUILD_GUI)
     if(NOT DEFINED TRELO_QT_MINGW)
-        if(DEFINED ENV{XDG_CACHE_HOME})
-            set(_trelo_cache $ENV{XDG_CACHE_HOME})
-        else()
-            set(_trelo_cache $ENV{HOME}/.cache)
-        endif()
-        set(TRELO_QT_MINGW ${_trelo_cache}/trelo/qt6-mingw CACHE PATH "Qt for Windows (MinGW)")
+        set(TRELO_QT_MINGW ${_trelo_cache_home}/trelo/qt6-mingw CACHE PATH "Qt for Windows (MinGW)")
     endif()
     if(NOT EXISTS ${TRELO_QT_MINGW}/lib/cmake/Qt6/Qt6Config.cmake)
         message(FATAL_ERROR "No Qt for Windows in ${TRELO_QT_MINGW}: run scripts/windows.sh qt, "
