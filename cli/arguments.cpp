@@ -215,6 +215,10 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string_vie
                 fail(name + " takes no value: " + std::string(argument));
                 continue;
             }
+            if (options.*(*flag)) {
+                fail(name + " is given twice");
+                continue;
+            }
             options.*(*flag) = true;
             continue;
         }
