@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,30 @@ TEST(XmlRefusal, NamesEachBadLine) {
         EXPECT_NE(errors[0].what.find(c.what), std::string::npos) << errors[0].what;
         EXPECT_TRUE(std::holds_alternative<FileErrors>(ConvertXmlExport(c.text, AddressStyle::Free)));
     }
+}
+
+// However a file is cut short (inside a tag, an attribute, a comment, an end
+// tag, or after whole elements), it is named as ending early at its last
+// line, not by whatever the parser was reading when the text ran out.
+TEST(XmlRefusal, AFileCutShortSaysSoAtItsLastLine) {
+    const std::string whole = ReadFixture("export_3level.xml");
+    const std::size_t rootStart = whole.find("<GroupAddress-Export");
+    const std::size_t rootEnd = whole.rfind("</GroupAddress-Export>");
+    for (std::size_t cut = rootStart + 1; cut < rootEnd + 5; ++cut) {
+        const std::string text = whole.substr(0, cut);
+        const auto result = ReadXmlExport(text);
+        ASSERT_TRUE(std::holds_alternative<FileErrors>(result)) << cut;
+        const auto& errors = std::get<FileErrors>(result);
+        ASSERT_EQ(errors.size(), 1u) << cut;
+        const std::string content = text.substr(0, text.find_last_not_of(" \r\n") + 1);
+        EXPECT_EQ(errors[0].line, 1 + std::count(content.begin(), content.end(), '\n')) << cut;
+        EXPECT_EQ(errors[0].what, "the file ends before its elements are closed") << cut;
+    }
+    // A fault near the end that is no early end keeps the parser's words.
+    const std::string mismatch = whole.substr(0, rootEnd) + "</GroupRange>\r\n";
+    const auto result = ReadXmlExport(mismatch);
+    ASSERT_TRUE(std::holds_alternative<FileErrors>(result));
+    EXPECT_EQ(std::get<FileErrors>(result)[0].what, "not well-formed XML: Start-end tags mismatch");
 }
 
 // A project as ets-project reads it: plain numbers, ranges by span.
