@@ -339,6 +339,12 @@ std::variant<std::unique_ptr<ParsedXml>, FileErrors> Parse(std::string_view text
         }
     }
     const pugi::xml_node root = parsed->document.document_element();
+    if (std::string_view(root.name()) == "KNX") {
+        // 0.xml or project.xml unpacked from a project by hand: its group
+        // addresses are there, but without the project's style to read them.
+        return NotAnExport("its root element is <KNX>, as in the files inside a project: give the project "
+                           "(.knxproj) itself");
+    }
     if (std::string_view(root.name()) != kRootName) {
         return NotAnExport("its root element is <" + std::string(root.name()) + ">");
     }

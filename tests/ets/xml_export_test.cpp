@@ -181,6 +181,9 @@ TEST(XmlRefusal, NamesEachBadLine) {
          2, "a document type declaration (DOCTYPE) is refused"},
         {"<?xml version=\"1.0\"?>\n<Project><GroupAddress Address=\"1\" /></Project>\n", std::nullopt,
          "not an ETS XML group-address export: its root element is <Project>"},
+        {"<?xml version=\"1.0\"?>\n<KNX xmlns=\"http://knx.org/xml/project/21\"><Project /></KNX>\n", std::nullopt,
+         "not an ETS XML group-address export: its root element is <KNX>, as in the files inside a project: give "
+         "the project (.knxproj) itself"},
     };
     for (const Case& c : cases) {
         const auto result = ReadXmlExport(c.text);
