@@ -152,6 +152,32 @@ TEST(XmlConversion, RoundTripsGiveBackTheSameAddressesAndStayReadable) {
     EXPECT_EQ(Converted(input, AddressStyle::ThreeLevel), input);
 }
 
+// A real export's middle group, as ruhigundrelaxed/ioBroker.eibd's README.md
+// shows it: the user added attributes of his own (dpt, access) to the range,
+// and it stands without its main group. It reads as a group like any other,
+// goes as a whole when 2-level has no place for it, and the addresses come
+// back as they were.
+TEST(XmlConversion, ARangeWithAttributesOfItsOwnReadsAndConvertsBack) {
+    const std::string input = ReadFixture("export_3level_range_attributes.xml");
+    const auto read = ReadXmlExport(input);
+    ASSERT_TRUE(std::holds_alternative<GroupAddressFile>(read)) << std::get<FileErrors>(read).front().what;
+    const auto& file = std::get<GroupAddressFile>(read);
+    EXPECT_EQ(file.style, AddressStyle::ThreeLevel);
+    ASSERT_EQ(file.addresses.size(), 3u);
+    EXPECT_EQ(file.addresses[2].name, "A1 - C (WZ - SD 3)");
+    EXPECT_EQ(file.addresses[2].value, 2563);
+    EXPECT_EQ(file.addresses[2].ranges, std::vector<std::string>{"messen"});
+    EXPECT_EQ(file.addresses[2].dpt, std::nullopt);
+    EXPECT_EQ(file.addresses[2].line, 6u);
+
+    const auto there = std::get<ConvertedFile>(ConvertXmlExport(input, AddressStyle::TwoLevel));
+    ASSERT_EQ(there.dropped.size(), 1u);
+    EXPECT_EQ(there.dropped[0].line, 3u);
+    EXPECT_EQ(there.text.find("messen"), std::string::npos);
+    EXPECT_EQ(there.text.find("access="), std::string::npos);
+    EXPECT_EQ(AddressLines(Converted(there.text, AddressStyle::ThreeLevel)), AddressLines(input));
+}
+
 TEST(XmlRefusal, NamesEachBadLine) {
     const std::string head = "<?xml version=\"1.0\"?>\n<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">\n";
     const std::string tail = "</GroupAddress-Export>\n";
