@@ -240,6 +240,10 @@ bool HoldsNothing(std::string_view bytes) {
     return bytes.find_first_not_of("\r\n") == std::string_view::npos;
 }
 
+// A CSV saved again as "Unicode text" (Excel) is UTF-16, which no ETS file
+// is: read as bytes, every line of it would be named for what it is not.
+bool StartsAsUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
+
 }  // namespace
 
 int RunEtsMode(const Options& options) {
@@ -263,6 +267,10 @@ int RunEtsMode(const Options& options) {
     }
     if (HoldsNothing(input.bytes())) {
         Tell(ForTerminal(name) + ": the file is empty\n");
+        return 2;
+    }
+    if (StartsAsUtf16(input.bytes())) {
+        Tell(ForTerminal(name) + ": the file is UTF-16, which no ETS file is: save it as UTF-8 or Windows-1252\n");
         return 2;
     }
     const std::optional<AddressStyle> target =

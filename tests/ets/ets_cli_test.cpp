@@ -19,6 +19,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using trelo::ets::testing::FixturePath;
 using trelo::ets::testing::ReadFixture;
 using trelo::testing::MakeScratchDirectory;
@@ -197,6 +198,8 @@ TEST(EtsCli, RefusesWhatIsNoExportOrCannotBeDoneInOneLine) {
         {{"--ets", "/dev/null", "--to", "3-level"}, "", "/dev/null: the file is empty\n"},
         {{"--ets", "-"}, "\xEF\xBB\xBF", "standard input: the file is empty\n"},
         {{"--ets", "-"}, "\r\n\n", "standard input: the file is empty\n"},
+        {{"--ets", "-"}, "\xFF\xFE\"\0G\0r\0\"\0;\0"s,
+         "standard input: the file is UTF-16, which no ETS file is: save it as UTF-8 or Windows-1252\n"},
         {{"--ets", "-"}, "<?xml version=\"1.0\"?><Project />", "standard input: not an ETS XML group-address export: "
                                                                  "its root element is <Project>\n"},
         {{"--ets", directory + "/missing.csv"}, "", "trelo-cli: cannot open " + directory +
