@@ -124,8 +124,8 @@ CONVERTING AN ETS EXPORT
   0-31, 3-level up to 31/7/255, 2-level 31/2047, free 65535 (the window keeps
   7FFF).
   Listed, one line per address: the address as the file writes it, 3-level,
-  2-level, free, hex, name, datapoint type (- when none), flags (central,
-  unfiltered or -), the enclosing groups joined by " > ", description.
+  2-level, free, hex, name, datapoint type, flags (central, unfiltered), the
+  enclosing groups joined by " > ", description; "-" for each that is empty.
   With --json: one object per address with the keys address, free,
   three_level, two_level, hex, name, dpt (or null), description, central,
   unfiltered, ranges and line (not for a project).
@@ -213,6 +213,10 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string_vie
         if (const auto* flag = std::get_if<bool Options::*>(&row->target)) {
             if (sign != std::string_view::npos) {
                 fail(name + " takes no value: " + std::string(argument));
+                continue;
+            }
+            if (options.*(*flag)) {
+                fail(name + " is given twice");
                 continue;
             }
             options.*(*flag) = true;

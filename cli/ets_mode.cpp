@@ -94,11 +94,12 @@ void NameDropped(std::string_view name, const std::vector<ets::FileError>& dropp
     Tell(text);
 }
 
+// A group without a name is "-" here as in every other cell of the table.
 std::string Joined(const std::vector<std::string>& names) {
     std::string joined;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i > 0) joined += " > ";
-        joined += names[i];
+        joined += names[i].empty() ? "-" : names[i];
     }
     return joined;
 }
@@ -107,7 +108,7 @@ std::string Flags(const ets::GroupAddress& address) {
     if (address.central && address.unfiltered) return "central,unfiltered";
     if (address.central) return "central";
     if (address.unfiltered) return "unfiltered";
-    return "-";
+    return {};
 }
 
 void PrintJson(OutputBuffer& out, const ets::GroupAddress& address) {
@@ -150,7 +151,9 @@ void PrintJson(OutputBuffer& out, const ets::GroupAddress& address) {
 }
 
 // address, 3-level, 2-level, free, hex, name, datapoint type, flags, ranges,
-// description: tab-separated, each cell escaped.
+// description: tab-separated, each cell escaped. An empty cell is "-": two
+// tabs side by side, or one at the end of a line, cannot be seen in a
+// terminal, and the columns would seem to shift.
 void PrintTableLine(OutputBuffer& out, const ets::GroupAddress& address) {
     const internal::ShortText notations[] = {ThreeLevelTextOf(address.value), TwoLevelTextOf(address.value),
                                    ets::AddressShortTextIn(address.value, AddressStyle::Free),
@@ -160,10 +163,14 @@ void PrintTableLine(OutputBuffer& out, const ets::GroupAddress& address) {
         out.Put('\t');
         out.Put(cell.view());
     }
-    for (const std::string& cell : {address.name, address.dpt.value_or("-"), Flags(address), Joined(address.ranges),
+    for (const std::string& cell : {address.name, address.dpt.value_or(""), Flags(address), Joined(address.ranges),
                                     address.description}) {
         out.Put('\t');
-        PutTableCell(out, cell, true);
+        if (cell.empty()) {
+            out.Put('-');
+        } else {
+            PutTableCell(out, cell, true);
+        }
     }
     out.Put('\n');
 }
@@ -226,6 +233,17 @@ const ets::GroupAddressFile& KeptUntilExit(ets::GroupAddressFile&& file) {
 
 int Deliver(const Options& options, std::string_view text) { return DeliverThrough(options, TextOutput{text}); }
 
+// Nothing but a byte-order mark and line ends: that the file is empty says
+// more than which separator its first line lacks.
+bool HoldsNothing(std::string_view bytes) {
+    if (bytes.starts_with(ets::kUtf8ByteOrderMark)) bytes.remove_prefix(ets::kUtf8ByteOrderMark.size());
+    return bytes.find_first_not_of("\r\n") == std::string_view::npos;
+}
+
+// A CSV saved again as "Unicode text" (Excel) is UTF-16, which no ETS file
+// is: read as bytes, every line of it would be named for what it is not.
+bool StartsAsUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
+
 }  // namespace
 
 int RunEtsMode(const Options& options) {
@@ -245,6 +263,14 @@ int RunEtsMode(const Options& options) {
     ReadWholeFileInto(input, path);
     if (!input.error.empty()) {
         Tell("trelo-cli: " + ForTerminal(input.error) + "\n");
+        return 2;
+    }
+    if (HoldsNothing(input.bytes())) {
+        Tell(ForTerminal(name) + ": the file is empty\n");
+        return 2;
+    }
+    if (StartsAsUtf16(input.bytes())) {
+        Tell(ForTerminal(name) + ": the file is UTF-16, which no ETS file is: save it as UTF-8 or Windows-1252\n");
         return 2;
     }
     const std::optional<AddressStyle> target =

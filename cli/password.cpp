@@ -26,7 +26,9 @@ namespace {
 constexpr std::size_t kLongestPassword = 4096;
 
 // Reads `fd` up to the first line end; the line without "\n" or "\r\n".
-PasswordRead ReadFirstLine(int fd, std::string_view source) {
+// `endedByLineEnd`, when given, tells whether a line end came before the
+// end of the input.
+PasswordRead ReadFirstLine(int fd, std::string_view source, bool* endedByLineEnd = nullptr) {
     std::string line;
     char c = 0;
     for (;;) {
@@ -38,6 +40,7 @@ PasswordRead ReadFirstLine(int fd, std::string_view source) {
             return {std::nullopt, "cannot read " + std::string(source) + ": " + std::strerror(errno)};
         }
         if (got == 0 || c == '\n') {
+            if (endedByLineEnd != nullptr) *endedByLineEnd = got != 0;
             break;
         }
         if (line.size() == kLongestPassword) {
@@ -150,8 +153,12 @@ PasswordRead PromptForPassword(std::string_view prompt) {
         read = {std::nullopt, std::string("cannot switch off the terminal's echo: ") + std::strerror(errno)};
     } else {
         (void)WriteOutput(2, prompt.data(), prompt.size());
-        read = ReadFirstLine(0, "the terminal");
+        bool endedByLineEnd = false;
+        read = ReadFirstLine(0, "the terminal", &endedByLineEnd);
         ::tcsetattr(0, TCSANOW, &savedTerminal);
+        // The terminal shows the line end of Enter (ECHONL); Ctrl+D shows
+        // none, and what follows would stand on the prompt's line.
+        if (!endedByLineEnd) (void)WriteOutput(2, "\n", 1);
     }
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
         ::sigaction(kEndingSignals[i], &previous[i], nullptr);

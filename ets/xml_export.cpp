@@ -300,6 +300,23 @@ private:
     std::vector<std::tuple<std::string, std::size_t, AddressStyle>> pendingStyle_;
 };
 
+// A file cut short fails where the text runs out: pugixml then names
+// whatever it was reading there (a tag, an attribute, a comment, or end tags
+// that never came), which reads as a fault of the last line rather than of
+// the file. Whatever the parser met, no tag closes after the point where it
+// gave up; a real fault near the end still has its own tag's ">" after it.
+bool EndsBeforeItsElementsClose(std::string_view text, const pugi::xml_parse_result& result) {
+    if (result.status == pugi::status_no_document_element) return false;
+    const auto from = std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)) + 1, text.size());
+    return text.find('>', from) == std::string_view::npos;
+}
+
+// The last line that holds anything, for a file that ends too early.
+std::size_t LastLineOf(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(" \t\r\n");
+    return end == std::string_view::npos ? 1 : LineOfOffset(text, static_cast<std::ptrdiff_t>(end));
+}
+
 FileErrors NotAnExport(std::string what) {
     return {{std::nullopt, "not an ETS XML group-address export: " + std::move(what)}};
 }
@@ -309,6 +326,9 @@ std::variant<std::unique_ptr<ParsedXml>, FileErrors> Parse(std::string_view text
     const pugi::xml_parse_result result = parsed->document.load_buffer(
         text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8);
     if (!result) {
+        if (EndsBeforeItsElementsClose(text, result)) {
+            return FileErrors{{LastLineOf(text), "the file ends before its elements are closed"}};
+        }
         return FileErrors{{LineOfOffset(text, result.offset), std::string("not well-formed XML: ") + result.description()}};
     }
     for (pugi::xml_node node = parsed->document.first_child(); node; node = node.next_sibling()) {
@@ -319,6 +339,12 @@ std::variant<std::unique_ptr<ParsedXml>, FileErrors> Parse(std::string_view text
         }
     }
     const pugi::xml_node root = parsed->document.document_element();
+    if (std::string_view(root.name()) == "KNX") {
+        // 0.xml or project.xml unpacked from a project by hand: its group
+        // addresses are there, but without the project's style to read them.
+        return NotAnExport("its root element is <KNX>, as in the files inside a project: give the project "
+                           "(.knxproj) itself");
+    }
     if (std::string_view(root.name()) != kRootName) {
         return NotAnExport("its root element is <" + std::string(root.name()) + ">");
     }

@@ -91,9 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "\"two_level\":\"ungültig\",\"three_level\":\"ungültig\",\"message\":\"- ist ungültig\"}\n"
                 "{\"input\":\"-$A/1\",\"notation\":\"2-level\",\"outcome\":\"shown\",\"hex\":\"FFFFB001\","
                 "\"two_level\":\"-$A/1\",\"three_level\":\"-$A/0/1\",\"message\":\"-$A/1\"}\n"},
-        CliCase{"FlagGivenTwice", {"--json", "--json", "8000"}, "", 1,
-                "{\"input\":\"8000\",\"notation\":\"invalid\",\"outcome\":\"refused\",\"hex\":\"ungültig\","
-                "\"two_level\":\"ungültig\",\"three_level\":\"ungültig\",\"message\":\"8000 ist ungültig\"}\n"},
         CliCase{"OptionsAfterDoubleDashAreTexts", {"--", "--step", "1"}, "", 1,
                 "ungültig\tungültig\tungültig\t--step ist ungültig\n0001\t0/1\t0/0/1\t1\n"},
         CliCase{"CrLfAndLastLineWithoutLineFeed", {}, "1/2/3\r\n\r\n 1/2", 0,
@@ -443,6 +440,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"StepWithoutWidth", {"--step"}, "--step"},
                     UsageCase{"CountWithoutValue", {"--step", "1", "--count"}, "--count"},
                     UsageCase{"StepTwice", {"--step", "1", "--step", "2", "0"}, "--step"},
+                    UsageCase{"JsonTwice", {"--json", "--json", "1/2/3"}, "--json is given twice"},
+                    UsageCase{"JsonTwiceInEtsMode", {"--ets", "-", "--json", "--json"}, "--json is given twice"},
                     UsageCase{"FlagWithValue", {"--json=0", "1/2/3"}, "--json=0"},
                     UsageCase{"FlagWithEmptyValue", {"--json=", "1/2/3"}, "--json="},
                     UsageCase{"HelpWithValue", {"--help=x"}, "--help=x"},
@@ -454,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliInfoTest, HelpAndVersionAnswerBesideWrongArguments) {
     const std::string help = RunCli({"--help"}).out;
     for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"-h"}, {"--frobnicate", "--help"}, {"--step", "1", "--count", "x", "-h"}, {"--count", "1", "--help"}}) {
+             {"-h"}, {"--help", "-h"}, {"--frobnicate", "--help"}, {"--step", "1", "--count", "x", "-h"}, {"--count", "1", "--help"}}) {
         const auto result = RunCli(arguments);
         EXPECT_EQ(result.status, 0) << arguments[0];
         EXPECT_EQ(result.out, help) << arguments[0];

@@ -19,6 +19,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using trelo::ets::testing::FixturePath;
 using trelo::ets::testing::ReadFixture;
 using trelo::testing::MakeScratchDirectory;
@@ -55,18 +56,32 @@ TEST(EtsCli, ListsEveryAddressAsATable) {
     EXPECT_EQ(result.out,
               "1/1/1\t1/1/1\t1/257\t2305\t0901\tKüche Decke schalten\tDPST-1-1\t-\tBeleuchtung > Erdgeschoss\t"
               "Pendelleuchte über dem Tisch\n"
-              "1/1/2\t1/1/2\t1/258\t2306\t0902\tKüche Decke Status\tDPST-1-11\t-\tBeleuchtung > Erdgeschoss\t\n"
-              "1/2/10\t1/2/10\t1/522\t2570\t0A0A\tBad dimmen\tDPST-3-7\t-\tBeleuchtung > Obergeschoss\t\n"
+              "1/1/2\t1/1/2\t1/258\t2306\t0902\tKüche Decke Status\tDPST-1-11\t-\tBeleuchtung > Erdgeschoss\t-\n"
+              "1/2/10\t1/2/10\t1/522\t2570\t0A0A\tBad dimmen\tDPST-3-7\t-\tBeleuchtung > Obergeschoss\t-\n"
               "2/7/255\t2/7/255\t2/2047\t6143\t17FF\tAlles aus\tDPT-1\tcentral,unfiltered\tZentral > Alles\t"
               "Tür \"Flur\", Taster\n"
-              "31/7/255\t31/7/255\t31/2047\t65535\tFFFF\tWind\tDPST-9-5\t-\tWetter > Dach\t\n");
+              "31/7/255\t31/7/255\t31/2047\t65535\tFFFF\tWind\tDPST-9-5\t-\tWetter > Dach\t-\n");
 }
 
 TEST(EtsCli, TableCellsAreEscapedSoThatNoNameActsOnTheTerminal) {
     const std::string csv = "\"Esc\x1B[2J\tTab\";\"1/2/3\";\"\";\"\";\"a\\b\";\"\"\n";
     const ProcessResult result = RunCli({"--ets", "-"}, csv);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "1/2/3\t1/2/3\t1/515\t2563\t0A03\tEsc\\x1B[2J\\tTab\t-\t-\t\ta\\\\b\n");
+    EXPECT_EQ(result.out, "1/2/3\t1/2/3\t1/515\t2563\t0A03\tEsc\\x1B[2J\\tTab\t-\t-\t-\ta\\\\b\n");
+}
+
+// Whatever a row lacks (name, type, flags, groups, a group's name,
+// description), its cell shows "-", so that no column seems to shift.
+TEST(EtsCli, EveryEmptyCellOfTheTableIsADash) {
+    const std::string csv = "\"\";\"1/2/3\";\"\";\"\";\"\";\"\"\n"
+                            "\"Licht\";\"2/-/-\";\"\";\"\";\"\";\"\"\n"
+                            "\"\";\"2/0/-\";\"\";\"\";\"\";\"\"\n"
+                            "\"Flur\";\"2/0/1\";\"\";\"x\";\"\";\"DPST-1-1\"\n";
+    const ProcessResult result = RunCli({"--ets", "-"}, csv);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "1/2/3\t1/2/3\t1/515\t2563\t0A03\t-\t-\t-\t-\t-\n"
+              "2/0/1\t2/0/1\t2/1\t4097\t1001\tFlur\tDPST-1-1\tunfiltered\tLicht > -\t-\n");
 }
 
 TEST(EtsCli, JsonHasTheKeysOfEachAddressAndItsLine) {
@@ -107,7 +122,7 @@ TEST(EtsCli, ListsAProjectWithoutLinesAndWritesItAsAnXmlExport) {
     EXPECT_EQ(converted.err, project + ": range 1-999 \"Aktoren\" is not written: it is no group of 3-level\n");
     const ProcessResult reread = RunCli({"--ets", output});
     EXPECT_EQ(reread.status, 0) << reread.err;
-    EXPECT_EQ(reread.out, "1/2/3\t1/2/3\t1/515\t2563\t0A03\tFlur\tDPST-1-1\t-\t > \t\n");
+    EXPECT_EQ(reread.out, "1/2/3\t1/2/3\t1/515\t2563\t0A03\tFlur\tDPST-1-1\t-\t- > -\t-\n");
 }
 
 TEST(EtsCli, ConvertsToAFileAndBackWithTheSameAddressRows) {
@@ -179,6 +194,12 @@ TEST(EtsCli, RefusesWhatIsNoExportOrCannotBeDoneInOneLine) {
     const std::vector<Case> cases{
         {{"--ets", "-"}, "Hallo Welt\n", "standard input: not an ETS group-address export: its first line has no tab, "
                                          "\";\" or \",\" between fields\n"},
+        {{"--ets", "/dev/null"}, "", "/dev/null: the file is empty\n"},
+        {{"--ets", "/dev/null", "--to", "3-level"}, "", "/dev/null: the file is empty\n"},
+        {{"--ets", "-"}, "\xEF\xBB\xBF", "standard input: the file is empty\n"},
+        {{"--ets", "-"}, "\r\n\n", "standard input: the file is empty\n"},
+        {{"--ets", "-"}, "\xFF\xFE\"\0G\0r\0\"\0;\0"s,
+         "standard input: the file is UTF-16, which no ETS file is: save it as UTF-8 or Windows-1252\n"},
         {{"--ets", "-"}, "<?xml version=\"1.0\"?><Project />", "standard input: not an ETS XML group-address export: "
                                                                  "its root element is <Project>\n"},
         {{"--ets", directory + "/missing.csv"}, "", "trelo-cli: cannot open " + directory +

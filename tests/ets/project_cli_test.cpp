@@ -265,6 +265,15 @@ TEST(ProjectCliTest, AsksForThePasswordOnATerminalWithoutEchoingIt) {
     EXPECT_NE(wrong.find("the password does not open the project"), std::string::npos) << wrong;
     EXPECT_TRUE(echoes);
 
+    // Ctrl+D at the prompt: the refusal stands on a line of its own, not
+    // after the prompt.
+    const std::string ended = RunOnTerminal({"--ets", project, "--json"}, "\x04", status, echoes);
+    EXPECT_EQ(status, 2) << ended;
+    EXPECT_NE(ended.find("Password for " + project + ": \r\n" + project + ": the terminal holds no password"),
+              std::string::npos)
+        << ended;
+    EXPECT_TRUE(echoes);
+
     // Ctrl+C at the prompt ends trelo-cli and leaves the terminal echoing.
     const std::string interrupted = RunOnTerminal({"--ets", project, "--json"}, "Pass\x03", status, echoes);
     EXPECT_EQ(status, -1) << interrupted;

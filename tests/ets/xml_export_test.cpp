@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,32 @@ TEST(XmlConversion, RoundTripsGiveBackTheSameAddressesAndStayReadable) {
     EXPECT_EQ(Converted(input, AddressStyle::ThreeLevel), input);
 }
 
+// A real export's middle group, as ruhigundrelaxed/ioBroker.eibd's README.md
+// shows it: the user added attributes of his own (dpt, access) to the range,
+// and it stands without its main group. It reads as a group like any other,
+// goes as a whole when 2-level has no place for it, and the addresses come
+// back as they were.
+TEST(XmlConversion, ARangeWithAttributesOfItsOwnReadsAndConvertsBack) {
+    const std::string input = ReadFixture("export_3level_range_attributes.xml");
+    const auto read = ReadXmlExport(input);
+    ASSERT_TRUE(std::holds_alternative<GroupAddressFile>(read)) << std::get<FileErrors>(read).front().what;
+    const auto& file = std::get<GroupAddressFile>(read);
+    EXPECT_EQ(file.style, AddressStyle::ThreeLevel);
+    ASSERT_EQ(file.addresses.size(), 3u);
+    EXPECT_EQ(file.addresses[2].name, "A1 - C (WZ - SD 3)");
+    EXPECT_EQ(file.addresses[2].value, 2563);
+    EXPECT_EQ(file.addresses[2].ranges, std::vector<std::string>{"messen"});
+    EXPECT_EQ(file.addresses[2].dpt, std::nullopt);
+    EXPECT_EQ(file.addresses[2].line, 6u);
+
+    const auto there = std::get<ConvertedFile>(ConvertXmlExport(input, AddressStyle::TwoLevel));
+    ASSERT_EQ(there.dropped.size(), 1u);
+    EXPECT_EQ(there.dropped[0].line, 3u);
+    EXPECT_EQ(there.text.find("messen"), std::string::npos);
+    EXPECT_EQ(there.text.find("access="), std::string::npos);
+    EXPECT_EQ(AddressLines(Converted(there.text, AddressStyle::ThreeLevel)), AddressLines(input));
+}
+
 TEST(XmlRefusal, NamesEachBadLine) {
     const std::string head = "<?xml version=\"1.0\"?>\n<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">\n";
     const std::string tail = "</GroupAddress-Export>\n";
@@ -180,6 +207,9 @@ TEST(XmlRefusal, NamesEachBadLine) {
          2, "a document type declaration (DOCTYPE) is refused"},
         {"<?xml version=\"1.0\"?>\n<Project><GroupAddress Address=\"1\" /></Project>\n", std::nullopt,
          "not an ETS XML group-address export: its root element is <Project>"},
+        {"<?xml version=\"1.0\"?>\n<KNX xmlns=\"http://knx.org/xml/project/21\"><Project /></KNX>\n", std::nullopt,
+         "not an ETS XML group-address export: its root element is <KNX>, as in the files inside a project: give "
+         "the project (.knxproj) itself"},
     };
     for (const Case& c : cases) {
         const auto result = ReadXmlExport(c.text);
@@ -190,6 +220,30 @@ TEST(XmlRefusal, NamesEachBadLine) {
         EXPECT_NE(errors[0].what.find(c.what), std::string::npos) << errors[0].what;
         EXPECT_TRUE(std::holds_alternative<FileErrors>(ConvertXmlExport(c.text, AddressStyle::Free)));
     }
+}
+
+// However a file is cut short (inside a tag, an attribute, a comment, an end
+// tag, or after whole elements), it is named as ending early at its last
+// line, not by whatever the parser was reading when the text ran out.
+TEST(XmlRefusal, AFileCutShortSaysSoAtItsLastLine) {
+    const std::string whole = ReadFixture("export_3level.xml");
+    const std::size_t rootStart = whole.find("<GroupAddress-Export");
+    const std::size_t rootEnd = whole.rfind("</GroupAddress-Export>");
+    for (std::size_t cut = rootStart + 1; cut < rootEnd + 5; ++cut) {
+        const std::string text = whole.substr(0, cut);
+        const auto result = ReadXmlExport(text);
+        ASSERT_TRUE(std::holds_alternative<FileErrors>(result)) << cut;
+        const auto& errors = std::get<FileErrors>(result);
+        ASSERT_EQ(errors.size(), 1u) << cut;
+        const std::string content = text.substr(0, text.find_last_not_of(" \r\n") + 1);
+        EXPECT_EQ(errors[0].line, 1 + std::count(content.begin(), content.end(), '\n')) << cut;
+        EXPECT_EQ(errors[0].what, "the file ends before its elements are closed") << cut;
+    }
+    // A fault near the end that is no early end keeps the parser's words.
+    const std::string mismatch = whole.substr(0, rootEnd) + "</GroupRange>\r\n";
+    const auto result = ReadXmlExport(mismatch);
+    ASSERT_TRUE(std::holds_alternative<FileErrors>(result));
+    EXPECT_EQ(std::get<FileErrors>(result)[0].what, "not well-formed XML: Start-end tags mismatch");
 }
 
 // A project as ets-project reads it: plain numbers, ranges by span.
