@@ -15,12 +15,6 @@ constexpr std::size_t kMaxHexAddressCharacters = 4;
 constexpr std::uint32_t kMainWeight = 2048;
 constexpr std::uint32_t kMiddleWeight = 256;
 
-// "/middle/sub" of the part below the main group: the rest of a 3-level
-// value, or the sub part of a 2-level text.
-ShortText& AppendMiddleAndSub(ShortText& text, std::int32_t belowMain) noexcept {
-    const auto weight = static_cast<std::int32_t>(kMiddleWeight);
-    return text.Append('/').AppendDecimal(belowMain / weight).Append('/').AppendDecimal(belowMain % weight);
-}
 
 }  // namespace
 
@@ -34,17 +28,45 @@ ShortText HexTextOf(std::int32_t value) noexcept {
     return text;
 }
 
-ShortText TwoLevelTextOf(std::int32_t value) noexcept {
+namespace {
+
+// "/middle/sub" of the part below the main group: the rest of a 3-level
+// value, or the sub part of a 2-level text.
+char* WriteMiddleAndSub(char* out, std::int32_t belowMain) noexcept {
+    const auto weight = static_cast<std::int32_t>(kMiddleWeight);
+    *out++ = '/';
+    out = internal::WriteDecimal(out, belowMain / weight);
+    *out++ = '/';
+    return internal::WriteDecimal(out, belowMain % weight);
+}
+
+ShortText& AppendMiddleAndSub(ShortText& text, std::int32_t belowMain) noexcept {
+    return text.AppendWritten([belowMain](char* out) { return WriteMiddleAndSub(out, belowMain); });
+}
+
+}  // namespace
+
+char* WriteTwoLevelText(char* out, std::int32_t value) noexcept {
     const auto weight = static_cast<std::int32_t>(kMainWeight);
+    out = internal::WriteDecimal(out, value / weight);
+    *out++ = '/';
+    return internal::WriteDecimal(out, value % weight);
+}
+
+char* WriteThreeLevelText(char* out, std::int32_t value) noexcept {
+    const auto weight = static_cast<std::int32_t>(kMainWeight);
+    return WriteMiddleAndSub(internal::WriteDecimal(out, value / weight), value % weight);
+}
+
+ShortText TwoLevelTextOf(std::int32_t value) noexcept {
     ShortText text;
-    text.AppendDecimal(value / weight).Append('/').AppendDecimal(value % weight);
+    text.AppendWritten([value](char* out) { return WriteTwoLevelText(out, value); });
     return text;
 }
 
 ShortText ThreeLevelTextOf(std::int32_t value) noexcept {
-    const auto weight = static_cast<std::int32_t>(kMainWeight);
     ShortText text;
-    AppendMiddleAndSub(text.AppendDecimal(value / weight), value % weight);
+    text.AppendWritten([value](char* out) { return WriteThreeLevelText(out, value); });
     return text;
 }
 

@@ -90,13 +90,6 @@ ShortText& ShortText::Append(std::string_view text) noexcept {
     return *this;
 }
 
-ShortText& ShortText::AppendDecimal(std::int32_t value) noexcept {
-    const auto [end, error] = std::to_chars(chars_.data() + size_, chars_.data() + kCapacity, value);
-    assert(error == std::errc{});
-    size_ = static_cast<std::size_t>(end - chars_.data());
-    return *this;
-}
-
 }  // namespace internal
 
 }  // namespace trelo

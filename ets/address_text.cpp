@@ -77,14 +77,18 @@ AddressRead ReadAddressIn(std::string_view text, AddressStyle style) noexcept {
     return {static_cast<std::uint16_t>(value), AddressProblem::NotAnAddress};
 }
 
-internal::ShortText AddressShortTextIn(std::uint16_t value, AddressStyle style) noexcept {
+char* WriteAddressTextIn(char* out, std::uint16_t value, AddressStyle style) noexcept {
     switch (style) {
-        case AddressStyle::ThreeLevel: return ThreeLevelTextOf(value);
-        case AddressStyle::TwoLevel: return TwoLevelTextOf(value);
+        case AddressStyle::ThreeLevel: return WriteThreeLevelText(out, value);
+        case AddressStyle::TwoLevel: return WriteTwoLevelText(out, value);
         case AddressStyle::Free: break;
     }
+    return internal::WriteDecimal(out, value);
+}
+
+internal::ShortText AddressShortTextIn(std::uint16_t value, AddressStyle style) noexcept {
     internal::ShortText text;
-    text.AppendDecimal(value);
+    text.AppendWritten([&](char* out) { return WriteAddressTextIn(out, value, style); });
     return text;
 }
 

@@ -74,15 +74,34 @@ struct Cell {
 
 // One record, as far as a layout has fields; `count` counts all it has. Its
 // views stay valid until the next record is read.
+//
+// A record of the everyday form keeps only where each of its fields ends
+// (at its separator or line end): a row of a large export is read for one
+// or three of its fields, so the others are worked out only when asked for.
+// Any other record has its cells filled by the general reading.
 struct Record {
     std::size_t line = 0;
     std::size_t begin = 0;
     std::size_t next = 0;  // after the line end
     std::size_t count = 0;
     bool broken = false;  // refused by the tokenizer
+    bool everyday = false;
+    const char* text = nullptr;
+    std::array<std::size_t, kMaxFields> ends;
     std::array<Cell, kMaxFields> cells;
 
-    [[nodiscard]] std::span<const Cell> Fields() const { return {cells.data(), std::min(count, kMaxFields)}; }
+    // Field `k`, which must be below min(count, kMaxFields).
+    [[nodiscard]] Cell CellAt(std::size_t k) const noexcept {
+        if (!everyday) return cells[k];
+        const std::size_t first = k == 0 ? begin : ends[k - 1] + 1;
+        const std::size_t end = ends[k];
+        // An everyday quoted field has its two quotes and nothing after the second.
+        const bool quoted = text[first] == '"';
+        const std::size_t quotes = quoted ? 1 : 0;
+        return Cell{first, end, quoted, std::string_view(text + first + quotes, end - first - 2 * quotes)};
+    }
+    [[nodiscard]] std::string_view Value(std::size_t k) const noexcept { return CellAt(k).value; }
+    [[nodiscard]] std::size_t FieldCount() const noexcept { return std::min(count, kMaxFields); }
 };
 
 struct Dialect {
@@ -250,8 +269,8 @@ constexpr std::uint64_t WithinQuotes(std::uint64_t quotes) noexcept {
 
 class Tokenizer {
 public:
-    Tokenizer(std::string_view text, std::size_t start, char separator)
-        : text_(text), pos_(start), separator_(separator) {}
+    Tokenizer(std::string_view text, std::size_t start, char separator, csv_internal::CsvReading reading)
+        : text_(text), pos_(start), separator_(separator), everyday_(reading == csv_internal::CsvReading::Everyday) {}
 
     // Reads the next record, skipping empty lines; false at the end. The
     // position and line live in locals while a record is read, so that the
@@ -276,11 +295,14 @@ public:
         record.line = line;
         record.begin = pos;
         record.broken = false;
-        if (NextEveryday(record, pos)) {
+        record.text = data;
+        record.everyday = true;
+        if (everyday_ && NextEveryday(record, pos)) {
             pos_ = record.next;
             line_ = line + 1;
             return true;
         }
+        record.everyday = false;
         std::size_t count = 0;
         const auto finish = [&](std::size_t next, bool broken) {
             record.count = count;
@@ -340,61 +362,98 @@ public:
 private:
     // The record at `pos` when it has the everyday form of an export: on one
     // line, each field quoted without quotes inside or unquoted without any,
-    // no carriage return but the line end's, at most kMaxFields fields, and
-    // at least 64 bytes before the end of the text. Its bytes are then looked
-    // at 64 at a time, by the masks of a block, instead of field by field.
+    // no carriage return but the line end's, at most kMaxFields fields.
     // False for any other record, which the general reading then takes.
-    bool NextEveryday(Record& record, std::size_t pos) const noexcept {
-        const char* const data = text_.data();
+    //
+    // The everyday reading goes through the text in 64-byte blocks from
+    // where it last started, and looks at each block once, whatever the
+    // length of the rows: the masks of a block say where fields and lines
+    // end, and where the everyday form is first broken; records are then
+    // read off the masks. A record read in full before that first break
+    // has the everyday form. After a record that it leaves to the general
+    // reading, and near the end of the text, where no whole block is left,
+    // it starts again at the next record.
+    bool NextEveryday(Record& record, std::size_t pos) noexcept {
         const std::size_t size = text_.size();
+        Blocks& blocks = blocks_;
+        const auto stop = [&blocks] {
+            blocks.running = false;
+            return false;
+        };
+        if (!blocks.running) {
+            if (size - pos < 64) return false;
+            blocks = Blocks{};
+            blocks.running = true;
+            LoadBlock(pos);
+        }
+        // Past the empty lines skipped before the record.
+        while (pos - blocks.base >= 64) {
+            if (size - (blocks.base + 64) < 64) return stop();
+            LoadBlock(blocks.base + 64);
+        }
+        const std::uint64_t before = (std::uint64_t{1} << (pos - blocks.base)) - 1;
+        blocks.separators &= ~before;
+        blocks.lineEnds &= ~before;
         std::size_t count = 0;
-        std::size_t fieldBegin = pos;
-        std::uint64_t within = 0;       // all ones while a quoted field runs on into the next block
-        std::uint64_t fieldStarts = 1;  // the block's first byte starts a field
-        bool mustEndField = false;      // the block before ended with a closing quote
-        for (std::size_t base = pos; size - base >= 64; base += 64) {
-            const BlockMasks masks = MasksOfBlock(data + base, separator_);
-            const std::uint64_t inside = WithinQuotes(masks.quotes) ^ within;
-            std::uint64_t content = ~std::uint64_t{0};
-            std::uint64_t lineEnd = 0;
-            std::size_t feedAt = 64;
-            if (masks.feeds != 0) {
-                feedAt = static_cast<std::size_t>(std::countr_zero(masks.feeds));
-                if ((inside >> feedAt) & 1) return false;  // a line feed within quotes
-                std::size_t contentEnd = feedAt;
-                if (feedAt > 0 && ((masks.returns >> (feedAt - 1)) & 1)) --contentEnd;
-                content = (std::uint64_t{1} << contentEnd) - 1;
-                lineEnd = std::uint64_t{1} << contentEnd;
-            }
-            if ((masks.returns & content) != 0) return false;
-            const std::uint64_t quotes = masks.quotes & content;
-            const std::uint64_t separators = masks.separators & content & ~inside;
-            const std::uint64_t fieldEnds = separators | lineEnd;
-            // Each opening quote starts a field, each closing quote ends one.
-            if ((quotes & inside & ~(fieldStarts | separators << 1)) != 0) return false;
-            const std::uint64_t closing = quotes & ~inside;
-            if (((closing << 1) & ~fieldEnds) != 0 || (mustEndField && (fieldEnds & 1) == 0)) return false;
-            mustEndField = (closing >> 63) != 0;
-            fieldStarts = separators >> 63;
-            within = (inside >> 63) != 0 ? ~std::uint64_t{0} : 0;
-            for (std::uint64_t ends = fieldEnds; ends != 0; ends &= ends - 1) {
-                if (count == kMaxFields) return false;
-                const std::size_t end = base + static_cast<std::size_t>(std::countr_zero(ends));
-                Cell& cell = record.cells[count++];
-                const bool quoted = data[fieldBegin] == '"';
-                // A quoted field here has its two quotes and nothing after the second.
-                const std::size_t quotes = quoted ? 1 : 0;
-                cell = Cell{fieldBegin, end, quoted,
-                            std::string_view(data + fieldBegin + quotes, end - fieldBegin - 2 * quotes)};
-                fieldBegin = end + 1;
+        for (;;) {
+            // In locals: the stores into the record could otherwise be
+            // taken to change them.
+            const std::size_t base = blocks.base;
+            const std::uint64_t lineEnd = blocks.lineEnds & (~blocks.lineEnds + 1);  // the lowest
+            for (std::uint64_t ends = blocks.separators & (lineEnd - 1); ends != 0; ends &= ends - 1) {
+                if (count == kMaxFields) return stop();
+                record.ends[count++] = base + static_cast<std::size_t>(std::countr_zero(ends));
             }
             if (lineEnd != 0) {
+                const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(lineEnd));
+                if (blocks.firstBroken <= at || count == kMaxFields) return stop();
+                // A return here stands before the feed: any other is a break.
+                record.ends[count++] = at > pos && text_[at - 1] == '\r' ? at - 1 : at;
                 record.count = count;
-                record.next = base + feedAt + 1;
+                record.next = at + 1;
+                const std::uint64_t read = lineEnd | (lineEnd - 1);
+                blocks.separators &= ~read;
+                blocks.lineEnds &= ~read;
                 return true;
             }
+            if (blocks.firstBroken < blocks.base + 64 || size - (blocks.base + 64) < 64) return stop();
+            LoadBlock(blocks.base + 64);
         }
-        return false;
+    }
+
+    // Reads the masks of the 64 bytes at `base` into blocks_, going on from
+    // the block before (or from a record's start).
+    void LoadBlock(std::size_t base) noexcept {
+        Blocks& blocks = blocks_;
+        const BlockMasks masks = MasksOfBlock(text_.data() + base, separator_);
+        const std::uint64_t inside = WithinQuotes(masks.quotes) ^ blocks.within;
+        const std::uint64_t separators = masks.separators & ~inside;
+        const std::uint64_t feeds = masks.feeds & ~inside;
+        const std::uint64_t fieldStarts = (separators | feeds) << 1 | (blocks.startsField ? 1 : 0);
+        const std::uint64_t opening = masks.quotes & inside;
+        const std::uint64_t closing = masks.quotes & ~inside;
+        // Any return not before a feed is a break of its own, so a return
+        // may stand for the end of a field here.
+        const std::uint64_t fieldEnds = separators | feeds | masks.returns;
+        constexpr std::uint64_t kLast = std::uint64_t{1} << 63;
+        std::uint64_t broken = (masks.feeds & inside) |                         // a line feed within quotes
+                               (masks.returns & ~(masks.feeds >> 1) & ~kLast) |  // a return alone
+                               (opening & ~fieldStarts) |                    // a quote within a field
+                               ((closing << 1) & ~fieldEnds);                // text after a closing quote
+        // What the last byte of the block before left for this one's first.
+        if ((blocks.mustEndField && (fieldEnds & 1) == 0) || (blocks.returnAtEnd && (masks.feeds & 1) == 0)) {
+            broken |= 1;
+        }
+        if (broken != 0 && blocks.firstBroken == std::string_view::npos) {
+            blocks.firstBroken = base + static_cast<std::size_t>(std::countr_zero(broken));
+        }
+        blocks.base = base;
+        blocks.separators = separators;
+        blocks.lineEnds = feeds;
+        blocks.within = (inside & kLast) != 0 ? ~std::uint64_t{0} : 0;
+        blocks.startsField = ((separators | feeds) & kLast) != 0;
+        blocks.mustEndField = (closing & kLast) != 0;
+        blocks.returnAtEnd = (masks.returns & ~inside & kLast) != 0;
     }
 
     // A field without "" inside is a view of the text; one with them is
@@ -475,10 +534,27 @@ private:
         return std::string_view::npos;
     }
 
+    // Where the everyday reading stands: the block it looks at, with the
+    // separators and line feeds outside quotes it has not handed out yet,
+    // and what that block leaves to the next one.
+    struct Blocks {
+        bool running = false;
+        std::size_t base = 0;
+        std::uint64_t separators = 0;
+        std::uint64_t lineEnds = 0;
+        std::size_t firstBroken = std::string_view::npos;
+        std::uint64_t within = 0;   // all ones when the last byte is within quotes
+        bool startsField = true;    // the next byte starts a field
+        bool mustEndField = false;  // the last byte is a closing quote
+        bool returnAtEnd = false;   // the last byte is a return, so the next must be a feed
+    };
+
     std::string_view text_;
     std::size_t pos_;
     std::size_t line_ = 1;
     char separator_;
+    bool everyday_;
+    Blocks blocks_;
     std::array<std::string, kMaxFields> scratch_;
     std::string overflow_;
 };
@@ -496,14 +572,14 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsHeader(std::span<const Cell> cells, Layout layout) {
+bool IsHeader(const Record& record, Layout layout) {
     static constexpr std::array<std::string_view, 2> kOneOneNames{"Group name", "Address"};
     static constexpr std::array<std::string_view, 4> kThreeOneNames{"Main", "Middle", "Sub", "Address"};
     static constexpr std::array<std::string_view, 6> kThreeThreeNames{"Main", "Middle", "Sub",
                                                                       "Main", "Middle", "Sub"};
-    const auto starts = [&cells](const auto& names) {
+    const auto starts = [&record](const auto& names) {
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (i >= cells.size() || !EqualIgnoringCase(cells[i].value, names[i])) {
+            if (i >= record.FieldCount() || !EqualIgnoringCase(record.Value(i), names[i])) {
                 return false;
             }
         }
@@ -689,7 +765,7 @@ std::string Decoded(const Dialect& dialect, std::string_view value) {
 // Group rows name their group in the column of their level; 1/1 has one.
 std::string_view NameOf(const Record& record, const Columns& columns, RowKind kind) {
     const std::size_t level = kind == RowKind::MainGroup ? 0 : kind == RowKind::MiddleGroup ? 1 : 2;
-    return record.cells[columns.names[level]].value;
+    return record.Value(columns.names[level]);
 }
 
 // One pass over an export: the dialect from its first line, then every row
@@ -698,7 +774,7 @@ std::string_view NameOf(const Record& record, const Columns& columns, RowKind ki
 // nowhere but in what the visitor makes of it.
 class CsvPass {
 public:
-    explicit CsvPass(std::string_view text) : text_(text) {}
+    CsvPass(std::string_view text, csv_internal::CsvReading reading) : text_(text), reading_(reading) {}
 
     // False when the text is no export at all; errors() then says why.
     // Otherwise every bad row is in errors() after the pass.
@@ -713,7 +789,7 @@ public:
             return NotExport("its first line has no tab, \";\" or \",\" between fields");
         }
         dialect_.separator = *separator;
-        Tokenizer tokenizer(text_, dialect_.bodyStart, dialect_.separator);
+        Tokenizer tokenizer(text_, dialect_.bodyStart, dialect_.separator, reading_);
         Record record;
         if (!tokenizer.Next(record, errors_)) {
             return NotExport("it holds no line");
@@ -728,7 +804,7 @@ public:
         }
         dialect_.layout = *layout;
         dialect_.fieldCount = record.count;
-        dialect_.quoted = record.cells[0].quoted;
+        dialect_.quoted = record.CellAt(0).quoted;
         if (record.next >= 2 && text_.substr(record.next - 2, 2) == "\r\n") {
             dialect_.lineEnd = "\r\n";
         } else if (record.next >= 1 && text_[record.next - 1] == '\n') {
@@ -736,7 +812,7 @@ public:
         }
         columns_ = &ColumnsOf(dialect_.layout);
         firstLine_.assign(65536, 0);
-        if (!IsHeader(record.Fields(), dialect_.layout)) {
+        if (!IsHeader(record, dialect_.layout)) {
             Process(record, visit);
         }
         while (tokenizer.Next(record, errors_)) {
@@ -775,9 +851,9 @@ private:
         Row row;
         const bool read =
             columns_->addressCount == 3
-                ? ClassifySplitAddress({record.cells[3].value, record.cells[4].value, record.cells[5].value},
+                ? ClassifySplitAddress({record.Value(3), record.Value(4), record.Value(5)},
                                        record.line, errors_, joined_, row)
-                : ClassifyAddressText(record.cells[columns_->address[0]].value, record.line, errors_, row);
+                : ClassifyAddressText(record.Value(columns_->address[0]), record.line, errors_, row);
         if (!read) {
             return;
         }
@@ -810,6 +886,7 @@ private:
     }
 
     std::string_view text_;
+    csv_internal::CsvReading reading_;
     Dialect dialect_;
     const Columns* columns_ = &kOneOne;
     FileErrors errors_;
@@ -822,7 +899,7 @@ private:
 
 // The address fields that `value` gets in `style`: one text, or three in 3/3.
 std::array<internal::ShortText, 3> AddressFields(RowKind kind, std::uint16_t value, AddressStyle style, bool split) {
-    std::array<internal::ShortText, 3> fields{};
+    std::array<internal::ShortText, 3> fields;
     const auto main = static_cast<std::int32_t>(value >> 11);
     const auto middle = static_cast<std::int32_t>((value >> 8) & 7);
     switch (kind) {
@@ -861,16 +938,6 @@ std::array<internal::ShortText, 3> AddressFields(RowKind kind, std::uint16_t val
     return fields;
 }
 
-void AppendField(std::string& out, bool quoted, std::string_view value) {
-    if (quoted) {
-        out += '"';
-        out += value;
-        out += '"';
-    } else {
-        out += value;
-    }
-}
-
 // Writes the conversion as edits of the input: the address fields replaced,
 // group rows added before a record or taken out. The rest of the output is
 // the input's own bytes, which are then never copied here.
@@ -883,9 +950,10 @@ public:
         // spares copying the edits as they grow.
         const std::size_t rows = text.size() / 48 + 16;
         file_.edits.reserve(rows);
-        file_.texts.reserve(rows * 10);
         PrefaultRange(file_.edits.data(), file_.edits.capacity() * sizeof(EditedExport::Edit));
+        file_.texts.reserve(rows * 10);
         PrefaultRange(file_.texts.data(), file_.texts.capacity());
+        file_.texts.resize(rows * 10);
     }
 
     // The style of the file is known once a row says it; the rows before
@@ -893,11 +961,23 @@ public:
     void Write(const CsvPass& pass, const Row& row, const Record& record) {
         pass_ = &pass;
         if (row.kind == RowKind::Address) {
-            const Groups groups = GroupsOf(row.value, target_);
-            for (std::size_t level = 0; level < groups.size(); ++level) {
-                EnsureGroup(level == 0 ? RowKind::MainGroup : RowKind::MiddleGroup, groups[level], record.begin);
+            if (!InOpenGroups(row.value)) {
+                const Groups groups = GroupsOf(row.value, target_);
+                for (std::size_t level = 0; level < groups.size(); ++level) {
+                    EnsureGroup(level == 0 ? RowKind::MainGroup : RowKind::MiddleGroup, groups[level],
+                                record.begin);
+                }
             }
-            WriteRecord(record, AddressFields(RowKind::Address, row.value, target_, Split()));
+            if (Split()) {
+                WriteRecord(record, AddressFields(RowKind::Address, row.value, target_, true));
+            } else {
+                // The one field written in place: a text made first and
+                // copied here costs a stalled load per row.
+                const Cell cell = record.CellAt(pass.columns().address[0]);
+                const std::size_t start = used_;
+                PutAddressField(cell.quoted, row.value);
+                Replace(cell.begin, cell.end, start);
+            }
             return;
         }
         const Span span = row.kind == RowKind::MainGroup ? MainSpan(row.value) : MiddleSpan(row.value);
@@ -921,6 +1001,7 @@ public:
             file_.dropped.push_back(
                 {dropped.line, DroppedGroupMessage(dropped.span, dropped.name, pass.style(), target_)});
         }
+        file_.texts.resize(used_);
         return std::move(file_);
     }
 
@@ -933,19 +1014,65 @@ private:
 
     [[nodiscard]] bool Split() const { return pass_->columns().addressCount == 3; }
 
+    // Whether the group rows written last already hold `value`, as they do
+    // for nearly every row of an export in address order.
+    [[nodiscard]] bool InOpenGroups(std::uint16_t value) const noexcept {
+        switch (target_) {
+            case AddressStyle::ThreeLevel: return middle_ && middle_->Holds(value) && main_ && main_->Holds(value);
+            case AddressStyle::TwoLevel: return main_ && main_->Holds(value);
+            case AddressStyle::Free: break;
+        }
+        return true;
+    }
+
     // Puts what was appended to the texts since `textStart` in place of the
     // input's [begin, end). A removal too long for one edit (a row of more
     // than 4 GiB) takes several.
     void Replace(std::size_t begin, std::size_t end, std::size_t textStart) {
         constexpr std::size_t kMost = UINT32_MAX;
-        while (end - begin > kMost) {
+        while (end - begin > kMost) [[unlikely]] {
             file_.edits.push_back({begin, static_cast<std::uint32_t>(kMost), 0});
             begin += kMost;
         }
         file_.edits.push_back({begin, static_cast<std::uint32_t>(end - begin),
-                               static_cast<std::uint32_t>(file_.texts.size() - textStart)});
+                               static_cast<std::uint32_t>(used_ - textStart)});
     }
-    void Replace(std::size_t begin, std::size_t end) { Replace(begin, end, file_.texts.size()); }
+    void Replace(std::size_t begin, std::size_t end) { Replace(begin, end, used_); }
+
+    // The texts are written into room made beforehand, up to `used_`, rather
+    // than by std::string's appends: an address field is then put with a few
+    // fixed-size stores, which matters at one per row.
+    char* Room(std::size_t bytes) {
+        std::string& texts = file_.texts;
+        if (texts.size() - used_ < bytes) {
+            texts.resize(std::max(2 * texts.size(), used_ + bytes));
+        }
+        return texts.data() + used_;
+    }
+    void Put(std::string_view text) {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        used_ += text.size();
+    }
+    // A field of at most ShortText's capacity, in quotes when `quoted`. The
+    // whole capacity is copied, and a closing quote put even when unquoted:
+    // what lands past the field is room, written over by the next text.
+    void PutField(bool quoted, const internal::ShortText& value) {
+        constexpr std::size_t kCapacity = internal::ShortText::kCapacity;
+        char* out = Room(kCapacity + 2);
+        const std::size_t quotes = quoted ? 1 : 0;
+        out[0] = '"';
+        std::memcpy(out + quotes, value.view().data(), kCapacity);
+        out[quotes + value.size()] = '"';
+        used_ += value.size() + 2 * quotes;
+    }
+    void PutAddressField(bool quoted, std::uint16_t value) {
+        char* const out = Room(internal::ShortText::kCapacity + 2);
+        const std::size_t quotes = quoted ? 1 : 0;
+        out[0] = '"';
+        char* const end = WriteAddressTextIn(out + quotes, value, target_);
+        *end = '"';
+        used_ = static_cast<std::size_t>(end + quotes - file_.texts.data());
+    }
 
     // Adds an empty-named group row before the record at `at` unless the
     // rows above already open `span`.
@@ -961,21 +1088,20 @@ private:
         const auto fields = AddressFields(kind, span.start, target_, Split());
         const Dialect& dialect = pass_->dialect();
         const Columns& columns = pass_->columns();
-        std::string& out = file_.texts;
-        const std::size_t start = out.size();
+        const std::size_t start = used_;
         for (std::size_t i = 0; i < dialect.fieldCount; ++i) {
             if (i > 0) {
-                out += dialect.separator;
+                Put(std::string_view(&dialect.separator, 1));
             }
-            std::string_view value;
+            internal::ShortText value;
             for (std::size_t k = 0; k < columns.addressCount; ++k) {
                 if (columns.address[k] == i) {
-                    value = fields[k].view();
+                    value = fields[k];
                 }
             }
-            AppendField(out, dialect.quoted, value);
+            PutField(dialect.quoted, value);
         }
-        out += dialect.lineEnd;
+        Put(dialect.lineEnd);
         Replace(at, at, start);
     }
 
@@ -983,9 +1109,9 @@ private:
     void WriteRecord(const Record& record, const std::array<internal::ShortText, 3>& fields) {
         const Columns& columns = pass_->columns();
         for (std::size_t k = 0; k < columns.addressCount; ++k) {
-            const Cell& cell = record.cells[columns.address[k]];
-            const std::size_t start = file_.texts.size();
-            AppendField(file_.texts, cell.quoted, fields[k].view());
+            const Cell cell = record.CellAt(columns.address[k]);
+            const std::size_t start = used_;
+            PutField(cell.quoted, fields[k]);
             Replace(cell.begin, cell.end, start);
         }
     }
@@ -993,6 +1119,7 @@ private:
     AddressStyle target_;
     const CsvPass* pass_ = nullptr;
     EditedExport file_;
+    std::size_t used_ = 0;  // of file_.texts
     std::vector<Dropped> dropped_;
     std::optional<Span> main_;
     std::optional<Span> middle_;
@@ -1000,8 +1127,10 @@ private:
 
 }  // namespace
 
-ReadResult ReadCsvExport(std::string_view bytes) {
-    CsvPass pass(bytes);
+ReadResult ReadCsvExport(std::string_view bytes) { return csv_internal::ReadCsvExport(bytes, csv_internal::CsvReading::Everyday); }
+
+ReadResult csv_internal::ReadCsvExport(std::string_view bytes, CsvReading reading) {
+    CsvPass pass(bytes, reading);
     GroupAddressFile file;
     std::optional<std::string> mainName;
     std::optional<std::string> middleName;
@@ -1021,12 +1150,12 @@ ReadResult ReadCsvExport(std::string_view bytes) {
         address.address = std::string(row.address);
         address.value = row.value;
         address.name = Decoded(dialect, NameOf(record, columns, row.kind));
-        if (const std::string_view dpt = record.cells[columns.dpt].value; !dpt.empty()) {
+        if (const std::string_view dpt = record.Value(columns.dpt); !dpt.empty()) {
             address.dpt = Decoded(dialect, dpt);
         }
-        address.description = Decoded(dialect, record.cells[columns.description].value);
-        address.central = IsTrue(record.cells[columns.central].value);
-        address.unfiltered = IsTrue(record.cells[columns.unfiltered].value);
+        address.description = Decoded(dialect, record.Value(columns.description));
+        address.central = IsTrue(record.Value(columns.central));
+        address.unfiltered = IsTrue(record.Value(columns.unfiltered));
         for (const auto* name : {&mainName, &middleName}) {
             if (*name) {
                 address.ranges.push_back(**name);
@@ -1041,8 +1170,11 @@ ReadResult ReadCsvExport(std::string_view bytes) {
     return file;
 }
 
-std::variant<EditedExport, FileErrors> ConvertCsvExportAsEdits(std::string_view bytes, AddressStyle target) {
-    CsvPass pass(bytes);
+namespace {
+
+std::variant<EditedExport, FileErrors> ConvertAsEdits(std::string_view bytes, AddressStyle target,
+                                                      csv_internal::CsvReading reading) {
+    CsvPass pass(bytes, reading);
     CsvWriter writer(bytes, target);
     const auto visit = [&](const Row& row, const Record& record) { writer.Write(pass, row, record); };
     if (!pass.Run(visit) || !pass.errors().empty()) {
@@ -1056,8 +1188,18 @@ std::variant<EditedExport, FileErrors> ConvertCsvExportAsEdits(std::string_view 
     return writer.Finish(pass);
 }
 
+}  // namespace
+
+std::variant<EditedExport, FileErrors> ConvertCsvExportAsEdits(std::string_view bytes, AddressStyle target) {
+    return ConvertAsEdits(bytes, target, csv_internal::CsvReading::Everyday);
+}
+
 ConvertResult ConvertCsvExport(std::string_view bytes, AddressStyle target) {
-    auto edited = ConvertCsvExportAsEdits(bytes, target);
+    return csv_internal::ConvertCsvExport(bytes, target, csv_internal::CsvReading::Everyday);
+}
+
+ConvertResult csv_internal::ConvertCsvExport(std::string_view bytes, AddressStyle target, CsvReading reading) {
+    auto edited = ConvertAsEdits(bytes, target, reading);
     if (auto* errors = std::get_if<FileErrors>(&edited)) {
         return std::move(*errors);
     }

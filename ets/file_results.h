@@ -18,6 +18,7 @@ struct ConvertedFile {
     // The groups that the target style has no place for, each with its line:
     // not written, and named to the user.
     std::vector<FileError> dropped;
+    friend bool operator==(const ConvertedFile&, const ConvertedFile&) = default;
 };
 
 using ReadResult = std::variant<GroupAddressFile, FileErrors>;

@@ -22,6 +22,7 @@ struct GroupAddress {
     bool unfiltered = false;
     std::vector<std::string> ranges;  // names of the enclosing group ranges (CSV: group rows), outermost first
     std::optional<std::size_t> line;  // line in a CSV or XML file; none for a project
+    friend bool operator==(const GroupAddress&, const GroupAddress&) = default;
 };
 
 struct GroupRange {
@@ -30,6 +31,7 @@ struct GroupRange {
     std::uint16_t end = 0;
     std::vector<GroupRange> ranges;     // nested ranges, in file order
     std::vector<std::size_t> addresses;  // indices into GroupAddressFile::addresses, in file order
+    friend bool operator==(const GroupRange&, const GroupRange&) = default;
 };
 
 struct GroupAddressFile {
@@ -37,12 +39,14 @@ struct GroupAddressFile {
     std::string projectName;              // projects only
     std::vector<GroupRange> ranges;       // top-level ranges (XML export, project); empty for CSV
     std::vector<GroupAddress> addresses;  // every group address, in file order
+    friend bool operator==(const GroupAddressFile&, const GroupAddressFile&) = default;
 };
 
 // Why a file was refused: `line` names the line in a CSV or XML file.
 struct FileError {
     std::optional<std::size_t> line;
     std::string what;
+    friend bool operator==(const FileError&, const FileError&) = default;
 };
 
 }  // namespace trelo::ets

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/ets/fixture_files.h"
@@ -181,6 +183,71 @@ TEST(CsvReading, ReadsEveryRowAlikeWhereverItsBytesFall) {
                 << padding;
         }
     }
+}
+
+// Rows in the everyday form are read 64 bytes at a time, every other row
+// field by field, and the block reading starts again after each row it
+// leaves to the other. Both readings must give the same for any file: here
+// files of rows that break the everyday form in each way, and rows long and
+// short around them, in many orders, with each separator and line end.
+TEST(CsvReading, ReadsAlikeByBlocksAndFieldByField) {
+    // `@` stands for the row's address, `|` for the separator, `~` for the
+    // line end, `#` for 0 to 70 bytes, so that each byte falls on every
+    // place of a block.
+    const std::vector<std::string> good{
+        "\"#Licht\"|\"@\"|\"\"|\"\"|\"Flur\"|\"DPST-1-1\"~",
+        "#x\"y|\"@\"|\"\"|\"\"|\"\"|\"\"~",
+        "\"#a\rb\"|@|\"\"|\"\"|\"\"|\"\"~",
+        "\"Licht Wohnzimmer Decke links, gedimmt\"|\"@\"|\"true\"|\"\"|\"Dimmaktor Kanal 4, Wert\"|\"DPST-5-1\"~",
+        "\"with | inside\"|\"@\"|\"\"|\"\"|\"\"|\"\"~",
+        "\"with \"\"quotes\"\"\"|\"@\"|\"\"|\"\"|\"\"|\"\"~",
+        "\"over\ntwo lines\"|\"@\"|\"\"|\"\"|\"\"|\"\"~",
+        "\"over\r\ntwo lines\"|\"@\"|\"\"|\"\"|\"\"|\"\"~",
+        "unquoted#|@|||Beschreibung|DPST-1-1~",
+        "unquoted \"quote\"|@|||\"#\"|~",
+        "a#\rreturn|@||||~",
+        "~",
+        "\"" + std::string(150, 'x') + "\"|\"@\"|\"\"|\"\"|\"" + std::string(70, 'y') + "\"|\"\"~",
+        "\"Gruppe\"|\"1/-/-\"|\"\"|\"\"|\"\"|\"\"~",
+        "\"Mitte\"|\"1/2/-\"|\"\"|\"\"|\"\"|\"\"~",
+    };
+    // Rows that are refused, rarer so that most files are read whole.
+    const std::vector<std::string> bad{
+        "\"#a\"x|\"@\"|\"\"|\"\"|\"\"|\"\"~",
+        "\"#a\"\r|\"@\"|\"\"|\"\"|\"\"|\"\"~",
+        "#x\"y|z\"|\"@\"|\"\"|\"\"|\"\"~",
+        "\"a\"|\"@\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"~",
+        "\"short\"|\"@\"~",
+        "\"quote left open|\"@\"|\"\"|\"\"|\"\"|\"\"~",
+    };
+    std::minstd_rand random(2026);
+    std::size_t accepted = 0;
+    for (int round = 0; round < 1000; ++round) {
+        const char separator = std::string_view(";,\t")[random() % 3];
+        const std::string lineEnd = random() % 2 == 0 ? "\r\n" : "\n";
+        std::string text;
+        const std::size_t count = 1 + random() % 40;
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& rows = random() % 16 == 0 ? bad : good;
+            for (const char c : rows[random() % rows.size()]) {
+                if (c == '@') text += "1/2/" + std::to_string(i);
+                else if (c == '#') text += std::string(random() % 71, 'p');
+                else if (c == '|') text += separator;
+                else if (c == '~') text += lineEnd;
+                else text += c;
+            }
+        }
+        using csv_internal::CsvReading;
+        const auto byBlocks = ReadCsvExport(text);
+        ASSERT_EQ(byBlocks, csv_internal::ReadCsvExport(text, CsvReading::FieldByField)) << text;
+        accepted += std::holds_alternative<GroupAddressFile>(byBlocks) ? 1 : 0;
+        for (const AddressStyle target : {AddressStyle::TwoLevel, AddressStyle::Free}) {
+            ASSERT_EQ(ConvertCsvExport(text, target), csv_internal::ConvertCsvExport(text, target, CsvReading::FieldByField))
+                << text;
+        }
+    }
+    // Both readings refusing every file would hold them equal in nothing.
+    EXPECT_GT(accepted, 100u);
 }
 
 TEST(CsvRefusal, NamesABadRowWhereverItsBytesFall) {

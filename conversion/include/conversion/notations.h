@@ -95,6 +95,12 @@ struct AddressReading {
 // address with them too.
 [[nodiscard]] internal::ShortText TwoLevelTextOf(std::int32_t value) noexcept;
 [[nodiscard]] internal::ShortText ThreeLevelTextOf(std::int32_t value) noexcept;
+// The same two texts written at `out`, which has room for
+// internal::ShortText::kCapacity characters; each returns the end. For
+// writers that put addresses straight into a larger text: a ShortText copied
+// there right after it was made costs a stalled load.
+char* WriteTwoLevelText(char* out, std::int32_t value) noexcept;
+char* WriteThreeLevelText(char* out, std::int32_t value) noexcept;
 
 // ---- The six conversions
 //
