@@ -6,12 +6,18 @@
 #include <cstring>
 #include <new>
 
+#include "conversion/address_writers.h"
 #include "conversion/characters.h"
 #include "conversion/fast_reading.h"
 
 namespace trelo {
 
 using internal::ComposedText;
+using internal::kMainWeight;
+using internal::WriteDecimal;
+using internal::WriteHex;
+using internal::WriteMiddleAndSub;
+using internal::WriteTwoLevel;
 
 namespace {
 
@@ -58,17 +64,10 @@ DisplayTexts TextsOf(std::string_view text, const Evaluation& evaluation) {
                         evaluation.outcome == Evaluation::Outcome::Refused};
 }
 
-// The weights of the main and middle groups in an address value.
-constexpr std::int32_t kMainWeight = 2048;
-constexpr std::int32_t kMiddleWeight = 256;
-
-// The writers of WritePlainDisplayText: the texts go straight to their
-// place. A text made first and then copied would be read back while its bytes
-// are still on their way to memory, which stalls the copy. Addresses come in
-// any order, so the writers avoid branches on the length of what they write:
-// they store a fixed number of bytes and advance by the length, which may
-// leave up to three bytes of scratch after the text; the room that
-// DisplayTextBound promises holds them.
+// WritePlainDisplayText writes with address_writers.h and copies the typed
+// text in the same way: straight to its place, a fixed number of bytes at a
+// time, which may leave up to three bytes of scratch after the text; the room
+// that DisplayTextBound promises holds them.
 
 // Copies a text of any length; those of four to sixteen bytes, which every
 // valid address in any notation is, in two fixed-size copies that overlap.
@@ -87,79 +86,9 @@ char* CopyText(char* out, std::string_view text) noexcept {
     return out + n;
 }
 
-// The decimal texts of 0 to 9999, each in four bytes, digits first: every
-// part of a valid address is one of them.
-constexpr std::uint32_t kSmallDecimalLimit = 10000;
-constexpr auto kSmallDecimals = [] {
-    std::array<std::array<char, 4>, kSmallDecimalLimit> texts{};
-    for (std::uint32_t value = 0; value < kSmallDecimalLimit; ++value) {
-        const std::size_t digits = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
-        for (std::uint32_t rest = value, place = digits; place-- > 0; rest /= 10) {
-            texts[value][place] = static_cast<char>('0' + rest % 10);
-        }
-    }
-    return texts;
-}();
-
-// The shortest decimal form, "-" before a negative value.
-char* WriteDecimal(char* out, std::int32_t value) noexcept {
-    auto magnitude = static_cast<std::uint32_t>(value);
-    if (value < 0) {
-        *out++ = '-';
-        magnitude = 0U - magnitude;
-    }
-    if (magnitude < kSmallDecimalLimit) {
-        std::memcpy(out, kSmallDecimals[magnitude].data(), 4);
-        return out + 1 + (magnitude >= 10) + (magnitude >= 100) + (magnitude >= 1000);
-    }
-    std::size_t digits = 1;
-    for (std::uint32_t power = 10; digits < 10 && magnitude >= power; power *= 10) ++digits;
-    char* const end = out + digits;
-    for (char* place = end; place != out; magnitude /= 10) *--place = static_cast<char>('0' + magnitude % 10);
-    return end;
-}
-
-// The upper-case hex texts of the bytes 00 to FF.
-constexpr auto kHexBytes = [] {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    std::array<std::array<char, 2>, 256> texts{};
-    for (std::size_t byte = 0; byte < 256; ++byte) texts[byte] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
-    return texts;
-}();
-
-// The 32-bit pattern as upper-case hex digits, at least four of them.
-char* WriteHex(char* out, std::int32_t value) noexcept {
-    const auto pattern = static_cast<std::uint32_t>(value);
-    if (pattern <= 0xFFFF) {
-        std::memcpy(out, kHexBytes[pattern >> 8].data(), 2);
-        std::memcpy(out + 2, kHexBytes[pattern & 0xFF].data(), 2);
-        return out + 4;
-    }
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    std::size_t length = 5;
-    while (length < 8 && (pattern >> (4 * length)) != 0) ++length;
-    for (std::size_t place = length; place-- > 0;) *out++ = kDigits[(pattern >> (4 * place)) & 0xF];
-    return out;
-}
-
 char* WriteZeros(char* out, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i) *out++ = '0';
     return out;
-}
-
-// "main/sub" of a value, split by division truncated toward zero.
-char* WriteTwoLevel(char* out, std::int32_t value) noexcept {
-    out = WriteDecimal(out, value / kMainWeight);
-    *out++ = '/';
-    return WriteDecimal(out, value % kMainWeight);
-}
-
-// "/middle/sub" of the part below the main group.
-char* WriteMiddleAndSub(char* out, std::int32_t belowMain) noexcept {
-    *out++ = '/';
-    out = WriteDecimal(out, belowMain / kMiddleWeight);
-    *out++ = '/';
-    return WriteDecimal(out, belowMain % kMiddleWeight);
 }
 
 }  // namespace

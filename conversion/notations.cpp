@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "conversion/address_writers.h"
 #include "conversion/characters.h"
 
 namespace trelo {
@@ -12,61 +13,30 @@ using internal::ShortText;
 namespace {
 
 constexpr std::size_t kMaxHexAddressCharacters = 4;
-constexpr std::uint32_t kMainWeight = 2048;
-constexpr std::uint32_t kMiddleWeight = 256;
+constexpr auto kMainWeight = static_cast<std::uint32_t>(internal::kMainWeight);
+constexpr auto kMiddleWeight = static_cast<std::uint32_t>(internal::kMiddleWeight);
 
+ShortText& AppendMiddleAndSub(ShortText& text, std::int32_t belowMain) noexcept {
+    return text.AppendWritten([belowMain](char* out) { return internal::WriteMiddleAndSub(out, belowMain); });
+}
 
 }  // namespace
 
 ShortText HexTextOf(std::int32_t value) noexcept {
-    constexpr std::string_view kDigits = "0123456789ABCDEF";
-    const auto pattern = static_cast<std::uint32_t>(value);
-    std::size_t length = 4;
-    while (length < 8 && (pattern >> (4 * length)) != 0) ++length;
     ShortText text;
-    for (std::size_t place = length; place-- > 0;) text.Append(kDigits[(pattern >> (4 * place)) & 0xF]);
+    text.AppendWritten([value](char* out) { return internal::WriteHex(out, value); });
     return text;
-}
-
-namespace {
-
-// "/middle/sub" of the part below the main group: the rest of a 3-level
-// value, or the sub part of a 2-level text.
-char* WriteMiddleAndSub(char* out, std::int32_t belowMain) noexcept {
-    const auto weight = static_cast<std::int32_t>(kMiddleWeight);
-    *out++ = '/';
-    out = internal::WriteDecimal(out, belowMain / weight);
-    *out++ = '/';
-    return internal::WriteDecimal(out, belowMain % weight);
-}
-
-ShortText& AppendMiddleAndSub(ShortText& text, std::int32_t belowMain) noexcept {
-    return text.AppendWritten([belowMain](char* out) { return WriteMiddleAndSub(out, belowMain); });
-}
-
-}  // namespace
-
-char* WriteTwoLevelText(char* out, std::int32_t value) noexcept {
-    const auto weight = static_cast<std::int32_t>(kMainWeight);
-    out = internal::WriteDecimal(out, value / weight);
-    *out++ = '/';
-    return internal::WriteDecimal(out, value % weight);
-}
-
-char* WriteThreeLevelText(char* out, std::int32_t value) noexcept {
-    const auto weight = static_cast<std::int32_t>(kMainWeight);
-    return WriteMiddleAndSub(internal::WriteDecimal(out, value / weight), value % weight);
 }
 
 ShortText TwoLevelTextOf(std::int32_t value) noexcept {
     ShortText text;
-    text.AppendWritten([value](char* out) { return WriteTwoLevelText(out, value); });
+    text.AppendWritten([value](char* out) { return internal::WriteTwoLevel(out, value); });
     return text;
 }
 
 ShortText ThreeLevelTextOf(std::int32_t value) noexcept {
     ShortText text;
-    text.AppendWritten([value](char* out) { return WriteThreeLevelText(out, value); });
+    text.AppendWritten([value](char* out) { return internal::WriteThreeLevel(out, value); });
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "conversion/address_writers.h"
 #include "conversion/notations.h"
 #include "conversion/numbers.h"
 
@@ -79,8 +80,8 @@ AddressRead ReadAddressIn(std::string_view text, AddressStyle style) noexcept {
 
 char* WriteAddressTextIn(char* out, std::uint16_t value, AddressStyle style) noexcept {
     switch (style) {
-        case AddressStyle::ThreeLevel: return WriteThreeLevelText(out, value);
-        case AddressStyle::TwoLevel: return WriteTwoLevelText(out, value);
+        case AddressStyle::ThreeLevel: return internal::WriteThreeLevel(out, value);
+        case AddressStyle::TwoLevel: return internal::WriteTwoLevel(out, value);
         case AddressStyle::Free: break;
     }
     return internal::WriteDecimal(out, value);

@@ -32,7 +32,7 @@ struct AddressRead {
 // `value` written in `style`: "1/2/3", "1/515" or "2563".
 [[nodiscard]] internal::ShortText AddressShortTextIn(std::uint16_t value, AddressStyle style) noexcept;
 [[nodiscard]] std::string AddressTextIn(std::uint16_t value, AddressStyle style);
-// The same text written at `out`, which has room for 11 characters; returns the end.
+// The same text written at `out`, with the room that conversion/address_writers.h asks for; returns the end.
 char* WriteAddressTextIn(char* out, std::uint16_t value, AddressStyle style) noexcept;
 
 // "3-level", "2-level", "free": the names the user gives and the messages use.

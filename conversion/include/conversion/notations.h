@@ -91,16 +91,10 @@ struct AddressReading {
 
 // "main/sub" and "main/middle/sub" of `value`, split by division truncated
 // toward zero, each part the shortest decimal form. The conversions write
-// their 2-level and 3-level texts with these; ETS files (ets/) write every
-// address with them too.
+// their 2-level and 3-level texts with these. All three are written by
+// address_writers.h, which writers of larger texts use directly.
 [[nodiscard]] internal::ShortText TwoLevelTextOf(std::int32_t value) noexcept;
 [[nodiscard]] internal::ShortText ThreeLevelTextOf(std::int32_t value) noexcept;
-// The same two texts written at `out`, which has room for
-// internal::ShortText::kCapacity characters; each returns the end. For
-// writers that put addresses straight into a larger text: a ShortText copied
-// there right after it was made costs a stalled load.
-char* WriteTwoLevelText(char* out, std::int32_t value) noexcept;
-char* WriteThreeLevelText(char* out, std::int32_t value) noexcept;
 
 // ---- The six conversions
 //

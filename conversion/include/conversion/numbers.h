@@ -7,11 +7,12 @@
 
 #include <array>
 #include <cassert>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "conversion/address_writers.h"
 
 namespace trelo {
 
@@ -51,25 +52,6 @@ inline constexpr int kNoHexDigit = 20;
 // ARCHITECTURE.md).
 namespace internal {
 
-// Writes the shortest decimal form of `value` ("-" before a negative one) at
-// `out`, which has room for 11 characters; returns the end. The parts of an
-// address, 0 to 65535, are written here without a call: a whole ETS export
-// is written part by part.
-inline char* WriteDecimal(char* out, std::int32_t value) noexcept {
-    if (value >= 0 && value < 100000) {
-        auto rest = static_cast<std::uint32_t>(value);
-        const std::size_t length = rest < 10 ? 1 : rest < 100 ? 2 : rest < 1000 ? 3 : rest < 10000 ? 4 : 5;
-        for (std::size_t place = length; place-- > 0;) {
-            out[place] = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        }
-        return out + length;
-    }
-    const auto [end, error] = std::to_chars(out, out + 11, value);
-    assert(error == std::errc{});
-    return end;
-}
-
 // A short text kept inline, so that making one allocates nothing: what the
 // writers of notations produce. Holds up to kCapacity characters; appending
 // more is a programming error.
@@ -84,7 +66,7 @@ public:
     }
     // The shortest decimal form, "-" before a negative value.
     ShortText& AppendDecimal(std::int32_t value) noexcept {
-        assert(size_ + 11 <= kCapacity);
+        assert(size_ + 14 <= kCapacity);  // the room address_writers.h asks for
         size_ = static_cast<std::size_t>(WriteDecimal(chars_.data() + size_, value) - chars_.data());
         return *this;
     }
