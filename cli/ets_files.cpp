@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #include "cli/line_reader.h"
@@ -31,9 +32,17 @@ constexpr int O_BINARY = 0;
 
 std::string Because(const std::string& what, int error) { return what + ": " + DescribeError(error); }
 
+// No ETS export or project comes near this; a file beyond it is something
+// else (a device such as /dev/zero, a pipe without end), and reading it
+// whole would only run the machine out of memory.
+constexpr std::size_t kLargestFile = std::size_t{1} << 30;
+constexpr std::string_view kTooLarge = "it is larger than 1 GiB, which no ETS file is";
+
+// Reads until the end, or until more than kLargestFile bytes came (EFBIG).
 int ReadAllFrom(int fd, std::string& bytes, bool standardInput) {
     std::array<char, 1 << 16> chunk;
     for (;;) {
+        if (bytes.size() > kLargestFile) return EFBIG;
         ssize_t got = 0;
         if (standardInput) {
             got = detail::ReadSome(chunk.data(), chunk.size());
@@ -135,19 +144,35 @@ int WriteEdited(int fd, const ets::EditedExport& file) {
 }
 
 // Writes through `write` into a new file beside `path` and renames it to
-// `path` once it is complete.
-std::string WriteFileWholeThrough(const std::string& path, const std::function<int(int)>& write) {
+// `path` once it is complete. What the user meets is what writing with `>`
+// would do to an existing file: a folder or a file they may not write is
+// refused, a link is written through to its file, and the file keeps its
+// permissions (and its owner and group, where this process may set them).
+std::string WriteFileWholeThrough(const std::string& givenPath, const std::function<int(int)>& write) {
+    std::string path = givenPath;
+    struct stat status {};
+    const bool exists = ::stat(path.c_str(), &status) == 0;
+    if (exists && S_ISDIR(status.st_mode)) return Because("cannot write " + givenPath, EISDIR);
 #ifndef _WIN32
+    if (exists && S_ISREG(status.st_mode) && ::access(path.c_str(), W_OK) != 0) {
+        return Because("cannot write " + givenPath, errno);
+    }
+    struct stat link {};
+    if (exists && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* const target = ::realpath(path.c_str(), nullptr);
+        if (target == nullptr) return Because("cannot write " + givenPath, errno);
+        path = target;
+        std::free(target);
+    }
     // A device or a pipe (/dev/null, a FIFO) is written as it is: a file
     // renamed over it would take its place, and it holds no earlier content
     // that a failure could spoil.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+    if (exists && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
         const int fd = ::open(path.c_str(), O_WRONLY);
-        if (fd < 0) return Because("cannot write " + path, errno);
+        if (fd < 0) return Because("cannot write " + givenPath, errno);
         int error = write(fd);
         if (::close(fd) != 0 && error == 0) error = errno;
-        return error != 0 ? Because("cannot write " + path, error) : std::string{};
+        return error != 0 ? Because("cannot write " + givenPath, error) : std::string{};
     }
 #endif
     std::string temporary;
@@ -157,7 +182,16 @@ std::string WriteFileWholeThrough(const std::string& path, const std::function<i
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return Because("cannot write " + path, errno);
+    if (fd < 0) return Because("cannot write " + givenPath, errno);
+#ifndef _WIN32
+    if (exists && S_ISREG(status.st_mode)) {
+        // Owner and group first: changing them may clear set-id bits, which
+        // the mode then puts back. Only root may give a file away, so a
+        // refused change of owner is no error.
+        (void)::fchown(fd, status.st_uid, status.st_gid);
+        (void)::fchmod(fd, status.st_mode & 07777);
+    }
+#endif
     int error = write(fd);
 #ifdef _WIN32
     if (error == 0 && ::_commit(fd) != 0) error = errno;
@@ -172,7 +206,7 @@ std::string WriteFileWholeThrough(const std::string& path, const std::function<i
 #endif
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return Because("cannot write " + path, error);
+        return Because("cannot write " + givenPath, error);
     }
     return {};
 }
@@ -186,9 +220,12 @@ WholeFile::~WholeFile() {
 }
 
 void ReadWholeFileInto(WholeFile& file, const std::string& path) {
+    const auto refuse = [&file](const std::string& what, int error) {
+        file.error = error == EFBIG ? what + ": " + std::string(kTooLarge) : Because(what, error);
+    };
     if (path == "-") {
         if (const int error = ReadAllFrom(STDIN_FILENO, file.read_, true); error != 0) {
-            file.error = Because("cannot read standard input", error);
+            refuse("cannot read standard input", error);
         }
         return;
     }
@@ -200,6 +237,11 @@ void ReadWholeFileInto(WholeFile& file, const std::string& path) {
     struct stat status {};
     if (::fstat(fd, &status) == 0 && status.st_size > 0) {
         const auto size = static_cast<std::size_t>(status.st_size);
+        if (size > kLargestFile) {
+            refuse("cannot read " + path, EFBIG);
+            ::close(fd);
+            return;
+        }
 #ifndef _WIN32
         // A regular file is mapped with its pages put in place at once: a
         // large export is then neither copied nor faulted in page by page.
@@ -217,7 +259,7 @@ void ReadWholeFileInto(WholeFile& file, const std::string& path) {
         file.read_.reserve(size + 1);
     }
     if (const int error = ReadAllFrom(fd, file.read_, false); error != 0) {
-        file.error = Because("cannot read " + path, error);
+        refuse("cannot read " + path, error);
     }
     ::close(fd);
 }

@@ -219,6 +219,12 @@ TEST(EtsCli, RefusesWhatIsNoExportOrCannotBeDoneInOneLine) {
          "trelo-cli: --output needs a file name (\"-\": standard output)\n"},
         {{"--ets", csv, "--to", "3-level", "--output", directory + "/no/such/folder.csv"}, "",
          "trelo-cli: cannot write " + directory + "/no/such/folder.csv: No such file or directory\n"},
+        {{"--ets", csv, "--to", "3-level", "--output", directory}, "",
+         "trelo-cli: cannot write " + directory + ": Is a directory\n"},
+        {{"--ets", csv, "--to", "3-level", "--output", directory + "/"}, "",
+         "trelo-cli: cannot write " + directory + "/: Is a directory\n"},
+        // Endless input: refused at a bound, not read until memory runs out.
+        {{"--ets", "/dev/zero"}, "", "trelo-cli: cannot read /dev/zero: it is larger than 1 GiB, which no ETS file is\n"},
     };
     for (const Case& c : cases) {
         // "--ets -" without input: standard input comes from the file that --output names.
@@ -260,6 +266,35 @@ TEST(EtsCli, WritesIntoAPipeThatOutputNames) {
     ASSERT_EQ(::stat(pipe.c_str(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"pipe"}));
+}
+
+// An existing file that --output names is replaced as writing with `>` would
+// change it: it keeps its permissions, and a link is written through to its
+// file rather than replaced by one.
+TEST(EtsCli, AnOutputFileKeepsItsPermissionsAndALinkStaysALink) {
+    const std::string directory = MakeScratchDirectory();
+    const std::string kept = directory + "/kept.csv";
+    const std::string link = directory + "/link.csv";
+    WriteWholeFile(kept, "old\n");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    ASSERT_EQ(::symlink("kept.csv", link.c_str()), 0);
+    const std::vector<std::string> convert{"--ets", FixturePath("one_one_3level.csv"), "--to", "2-level"};
+    const std::string expected = RunCli(convert).out;
+    ASSERT_FALSE(expected.empty());
+    for (const std::string& output : {kept, link}) {
+        std::vector<std::string> arguments = convert;
+        arguments.insert(arguments.end(), {"--output", output});
+        const ProcessResult result = RunCli(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(ReadWholeFile(kept), expected) << output;
+        struct stat status {};
+        ASSERT_EQ(::stat(kept.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0640u) << output;
+        ASSERT_EQ(::lstat(link.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISLNK(status.st_mode)) << output;
+        WriteWholeFile(kept, "old\n");
+    }
+    EXPECT_EQ(FilesIn(directory), (std::vector<std::string>{"kept.csv", "link.csv"}));
 }
 
 // "-" is standard output, as for --ets and --password-file: no file named "-".
