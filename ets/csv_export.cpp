@@ -593,6 +593,17 @@ bool IsHeader(const Record& record, Layout layout) {
     return starts(kThreeThreeNames);
 }
 
+// A header names its layout, also when a spreadsheet has added empty columns
+// after it (every row then has them, and they are kept as they are); without
+// a header, the number of fields says it.
+std::optional<Layout> LayoutOf(const Record& first) {
+    for (const Layout layout : {Layout::OneOne, Layout::ThreeOne, Layout::ThreeThree}) {
+        const std::size_t fewest = layout == Layout::OneOne ? 6 : layout == Layout::ThreeOne ? 8 : 10;
+        if (first.count >= fewest && IsHeader(first, layout)) return layout;
+    }
+    return LayoutOfFieldCount(first.count);
+}
+
 enum class RowKind { Address, MainGroup, MiddleGroup };
 
 struct Row {
@@ -797,7 +808,7 @@ public:
         if (record.broken) {
             return true;
         }
-        const auto layout = LayoutOfFieldCount(record.count);
+        const auto layout = LayoutOf(record);
         if (!layout) {
             return NotExport("its first line has " + std::to_string(record.count) +
                              " fields, where the layouts 1/1, 3/1 and 3/3 have 6 to 11");

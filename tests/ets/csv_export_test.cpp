@@ -97,7 +97,7 @@ TEST(CsvReading, ReadsQuotedQuotesFlagsAndDescriptions) {
 
 // A header is optional: the same rows read the same with and without it, with
 // any of the three separators.
-TEST(CsvReading, RecognisesTheLayoutByItsFieldCountWithoutHeader) {
+TEST(CsvReading, RecognisesTheLayoutByItsHeaderOrItsFieldCount) {
     struct Case {
         std::string text;
         std::string address;
@@ -118,6 +118,13 @@ TEST(CsvReading, RecognisesTheLayoutByItsFieldCountWithoutHeader) {
         {"\r\n\n\"H\",\"1/2/3\",\"\",\"\",\"\",\"\"\n", "1/2/3", "H"},
         // A last line without line end whose last field is empty.
         {"\"G\";\"1/2/3\";\"\";\"\";\"\";", "1/2/3", "G"},
+        // A header names its layout, also with the empty columns that a
+        // spreadsheet adds after it (ten fields would otherwise be 3/3).
+        {"Group name;Address;Central;Unfiltered;Description;DatapointType;Security;;;\n"
+         "Flur;1/2/3;;;;DPST-1-1;Auto;;;\n",
+         "1/2/3", "Flur"},
+        {"Main,Middle,Sub,Address,Central,Unfiltered,Description,DatapointType,,,,\n,,Flur,1/515,,,,,,,,\n", "1/515",
+         "Flur"},
     };
     for (const Case& c : cases) {
         const auto result = ReadCsvExport(c.text);
