@@ -134,6 +134,7 @@ head -c 300 "$work/project/plain.knxproj" >"$work/project/cut.knxproj"
 
 for export in "$fixtures"/*.csv "$fixtures"/*.xml; do
     name=$(basename "$export")
+    compare "ETS $name, table" "$work/empty" --ets "$export"
     compare "ETS $name, JSON" "$work/empty" --ets "$export" --json
     for style in 3-level 2-level free; do
         compare "ETS $name to $style" "$work/empty" --ets "$export" --to "$style"
