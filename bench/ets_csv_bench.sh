@@ -27,10 +27,12 @@ awk 'BEGIN { for (v = 1; v <= 65535; v++) printf "%d/%d/%d\n", int(v / 2048), in
 addresses=$(grep -c '";"[0-9]*/[0-9]*/[0-9]*";"";""' "$WORK/converted.csv")
 echo "converted: $addresses address rows and $(grep -c '/-/-\|/[0-7]/-' "$WORK/converted.csv") group rows added"
 
-# Five rounds, each timing both side by side, so that a change of load
-# between them moves both; the figure is the median of the rounds' ratios.
-for round in 1 2 3 4 5; do
-    hyperfine --warmup 3 --runs 20 --export-json "$WORK/round$round.json" \
+# Eleven short rounds, each timing both side by side, so that a change of
+# load hits both alike within a round; the figure is the median of the
+# rounds' ratios, which a round that the load changed in the middle of does
+# not move.
+for round in $(seq 11); do
+    hyperfine --warmup 2 --runs 10 --export-json "$WORK/round$(printf %02d "$round").json" \
         --command-name "trelo-cli plain lines (table)" "$CLI <$WORK/lines.txt >/dev/null" \
         --command-name "trelo-cli --ets --to 3-level" "$CLI --ets $WORK/export.csv --to 3-level >/dev/null" \
         >/dev/null 2>&1
@@ -43,5 +45,5 @@ for path in sys.argv[1:]:
     ratios.append(ets / plain)
     print(f"plain lines {plain * 1000:.2f} ms, --ets --to 3-level {ets * 1000:.2f} ms: {ets / plain:.2f}")
 print(f"--ets --to 3-level takes {statistics.median(ratios):.2f} times the plain lines "
-      "(median of five rounds of medians; budget: at most 2)")
+      "(median of eleven rounds of medians; budget: at most 2)")
 ' "$WORK"/round*.json
