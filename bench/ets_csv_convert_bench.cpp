@@ -1,7 +1,8 @@
 // The conversion of an ETS CSV export in the process alone, without process
 // start or output: the part of `bench/ets_csv_bench.sh` that the ETS code
 // pays. The export is the one that script makes (1/1 layout, free style,
-// every address from 1 to 65,535, quoted fields, CRLF).
+// every address from 1 to 65,535, quoted fields, CRLF). ROWS=N in the
+// environment makes it N rows long instead (2,048 rows stay in the cache).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
