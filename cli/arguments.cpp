@@ -135,7 +135,8 @@ CONVERTING AN ETS EXPORT
   named on standard error as FILE:LINE. A project becomes an XML group-address
   export in STYLE, on standard output unless --output OUT names a file ("-":
   standard output), which is written whole or not at all, keeps its
-  permissions, is written through a link, and must not be the input. A protected project's password comes from --password-file FILE ("-":
+  permissions, is written through a link, and must not be the input. A
+  protected project's password comes from --password-file FILE ("-":
   standard input, first line) or, on a terminal, from a prompt that does not
   echo.
   Bad rows refuse the whole file: each is named as FILE:LINE: what, nothing
