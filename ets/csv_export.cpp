@@ -170,14 +170,25 @@ LineSplit SplitLine(std::string_view text, std::size_t start, char separator) {
     return split;
 }
 
-// Each layout with and without the "Security" column that ETS 5.7 and later add.
-std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
-    switch (count) {
-        case 6: case 7: return Layout::OneOne;
-        case 8: case 9: return Layout::ThreeOne;
-        case 10: case 11: return Layout::ThreeThree;
-        default: return std::nullopt;
+// The fields of a layout without the "Security" column that ETS 5.7 and
+// later add.
+std::size_t FewestFields(Layout layout) {
+    switch (layout) {
+        case Layout::OneOne: return 6;
+        case Layout::ThreeOne: return 8;
+        case Layout::ThreeThree: break;
     }
+    return 10;
+}
+
+constexpr std::array<Layout, 3> kLayouts{Layout::OneOne, Layout::ThreeOne, Layout::ThreeThree};
+
+// Each layout with and without the "Security" column.
+std::optional<Layout> LayoutOfFieldCount(std::size_t count) {
+    for (const Layout layout : kLayouts) {
+        if (count == FewestFields(layout) || count == FewestFields(layout) + 1) return layout;
+    }
+    return std::nullopt;
 }
 
 // Of tab, ";" and ",", the one that reads the first line cleanly, splits it
@@ -597,9 +608,8 @@ bool IsHeader(const Record& record, Layout layout) {
 // after it (every row then has them, and they are kept as they are); without
 // a header, the number of fields says it.
 std::optional<Layout> LayoutOf(const Record& first) {
-    for (const Layout layout : {Layout::OneOne, Layout::ThreeOne, Layout::ThreeThree}) {
-        const std::size_t fewest = layout == Layout::OneOne ? 6 : layout == Layout::ThreeOne ? 8 : 10;
-        if (first.count >= fewest && IsHeader(first, layout)) return layout;
+    for (const Layout layout : kLayouts) {
+        if (first.count >= FewestFields(layout) && IsHeader(first, layout)) return layout;
     }
     return LayoutOfFieldCount(first.count);
 }
@@ -986,7 +996,7 @@ public:
                 // copied here costs a stalled load per row.
                 const Cell cell = record.CellAt(pass.columns().address[0]);
                 const std::size_t start = used_;
-                PutAddressField(cell.quoted, row.value);
+                PutWrittenField(cell.quoted, [&](char* out) { return WriteAddressTextIn(out, row.value, target_); });
                 Replace(cell.begin, cell.end, start);
             }
             return;
@@ -1064,25 +1074,25 @@ private:
         std::memcpy(Room(text.size()), text.data(), text.size());
         used_ += text.size();
     }
-    // A field of at most ShortText's capacity, in quotes when `quoted`. The
-    // whole capacity is copied, and a closing quote put even when unquoted:
-    // what lands past the field is room, written over by the next text.
-    void PutField(bool quoted, const internal::ShortText& value) {
-        constexpr std::size_t kCapacity = internal::ShortText::kCapacity;
-        char* out = Room(kCapacity + 2);
-        const std::size_t quotes = quoted ? 1 : 0;
-        out[0] = '"';
-        std::memcpy(out + quotes, value.view().data(), kCapacity);
-        out[quotes + value.size()] = '"';
-        used_ += value.size() + 2 * quotes;
-    }
-    void PutAddressField(bool quoted, std::uint16_t value) {
+    // A field of at most ShortText's capacity that `write(char* out)` puts
+    // at `out` and ends where it returns, in quotes when `quoted`. Both
+    // quotes are put even when unquoted, and a writer may store past its
+    // end: what lands past the field is room, written over by the next text.
+    template <class Write>
+    void PutWrittenField(bool quoted, Write&& write) {
         char* const out = Room(internal::ShortText::kCapacity + 2);
         const std::size_t quotes = quoted ? 1 : 0;
         out[0] = '"';
-        char* const end = WriteAddressTextIn(out + quotes, value, target_);
+        char* const end = write(out + quotes);
         *end = '"';
         used_ = static_cast<std::size_t>(end + quotes - file_.texts.data());
+    }
+    // A text made before: its whole capacity is copied at once.
+    void PutField(bool quoted, const internal::ShortText& value) {
+        PutWrittenField(quoted, [&value](char* out) {
+            std::memcpy(out, value.view().data(), internal::ShortText::kCapacity);
+            return out + value.size();
+        });
     }
 
     // Adds an empty-named group row before the record at `at` unless the
@@ -1138,7 +1148,9 @@ private:
 
 }  // namespace
 
-ReadResult ReadCsvExport(std::string_view bytes) { return csv_internal::ReadCsvExport(bytes, csv_internal::CsvReading::Everyday); }
+ReadResult ReadCsvExport(std::string_view bytes) {
+    return csv_internal::ReadCsvExport(bytes, csv_internal::CsvReading::Everyday);
+}
 
 ReadResult csv_internal::ReadCsvExport(std::string_view bytes, CsvReading reading) {
     CsvPass pass(bytes, reading);
