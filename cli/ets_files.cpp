@@ -82,19 +82,6 @@ bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
 }
 #endif
 
-int WriteBytes(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (put == 0) return ENOSPC;
-        bytes.remove_prefix(static_cast<std::size_t>(put));
-    }
-    return 0;
-}
-
 #ifndef _WIN32
 // Writes `count` pieces with as few system calls as the system takes,
 // resuming within a piece after a short write.
@@ -124,7 +111,7 @@ int WriteVector(int fd, iovec* pieces, int count) {
 // several buffers in one call; else the text joined first.
 int WriteEdited(int fd, const ets::EditedExport& file) {
 #ifdef _WIN32
-    return WriteBytes(fd, file.Text());
+    return WriteAllTo(fd, file.Text());
 #else
     constexpr int kBatch = 1024;  // IOV_MAX on Linux, the least POSIX allows
     std::array<iovec, kBatch> batch;
@@ -280,7 +267,7 @@ bool IsSameFile(const std::string& input, const std::string& output) {
 }
 
 std::string WriteFileWhole(const std::string& path, std::string_view bytes) {
-    return WriteFileWholeThrough(path, [bytes](int fd) { return WriteBytes(fd, bytes); });
+    return WriteFileWholeThrough(path, [bytes](int fd) { return WriteAllTo(fd, bytes); });
 }
 
 std::string WriteFileWhole(const std::string& path, const ets::EditedExport& file) {

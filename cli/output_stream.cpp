@@ -22,7 +22,10 @@ int WriteAll(Stream stream, std::string_view bytes) noexcept {
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     }
-    const int fd = stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO;
+    return WriteAllTo(stream == Stream::Output ? STDOUT_FILENO : STDERR_FILENO, bytes);
+}
+
+int WriteAllTo(int fd, std::string_view bytes) noexcept {
     while (!bytes.empty()) {
         const ssize_t written = WriteOutput(fd, bytes.data(), bytes.size());
         if (written < 0) {

@@ -16,6 +16,10 @@ enum class Stream { Output, Error };
 // default action of SIGPIPE the process has then already ended quietly).
 [[nodiscard]] int WriteAll(Stream stream, std::string_view bytes) noexcept;
 
+// Writes all of `bytes` to the open file `fd` as they are (no console
+// translation), in as many system calls as that takes; returns as WriteAll.
+[[nodiscard]] int WriteAllTo(int fd, std::string_view bytes) noexcept;
+
 // True when `error` says that the reader of standard output has gone away,
 // as head does when it has read enough: no failure worth a message.
 [[nodiscard]] bool ReaderHasGone(int error) noexcept;
