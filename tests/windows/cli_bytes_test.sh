@@ -34,10 +34,12 @@ compare() {
     local status_linux=0 status_windows=0
     "$linux" "$@" <"$input" >"$work/linux.out" 2>"$work/linux.err" || status_linux=$?
     wine "$exe" "$@" <"$input" >"$work/windows.out" 2>"$work/windows.err" || status_windows=$?
-    # On a busy machine Wine itself now and then fails to start a program,
-    # which then says nothing at all; such a run is made once more, and a
+    # On a busy machine Wine itself now and then fails to start a program:
+    # the program then says nothing at all, or Wine says only that it lost
+    # its server ("wine client error: ..."). Such a run is made once more; a
     # program that really says nothing fails the second time too.
-    if [ -s "$work/linux.out" ] && [ ! -s "$work/windows.out" ] && [ ! -s "$work/windows.err" ]; then
+    if [ -s "$work/linux.out" ] && [ ! -s "$work/windows.out" ] \
+        && { [ ! -s "$work/windows.err" ] || grep -q '^wine client error:' "$work/windows.err"; }; then
         echo "note $name: Wine gave no output; running it once more"
         status_windows=0
         wine "$exe" "$@" <"$input" >"$work/windows.out" 2>"$work/windows.err" || status_windows=$?
