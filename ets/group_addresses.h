@@ -12,6 +12,17 @@ namespace trelo::ets {
 
 enum class AddressStyle { ThreeLevel, TwoLevel, Free };
 
+// A communication object of a project's device, linked to a group address.
+struct LinkedObject {
+    std::string device;               // the device's individual address, "1.1.5"
+    std::uint32_t number = 0;         // the object's number in its device
+    std::string text;                 // as ETS shows it, placeholders filled
+    std::string function;             // its function text
+    std::string flags;                // of "CRWTUI" (communication, read, write, transmit, update, read on init), in that order
+    std::vector<std::string> types;   // "DPST-1-1", "DPT-9"; empty when nothing gives one
+    friend bool operator==(const LinkedObject&, const LinkedObject&) = default;
+};
+
 struct GroupAddress {
     std::string address;             // as the file writes it: "1/2/3", "1/515" or "2563"
     std::uint16_t value = 0;         // the 16-bit number
@@ -23,8 +34,17 @@ struct GroupAddress {
     std::optional<std::string> security;  // "Auto", "On", "Off" where the file says
     std::vector<std::string> ranges;  // names of the enclosing group ranges (CSV: group rows), outermost first
     std::optional<std::size_t> line;  // line in a CSV or XML file; none for a project
+    // Projects only: the type that the linked objects give when the address
+    // has no `dpt` of its own, and the objects, in the order of devices and numbers.
+    std::optional<std::string> linkedType;
+    std::vector<LinkedObject> objects;
     friend bool operator==(const GroupAddress&, const GroupAddress&) = default;
 };
+
+// An address's type: its own, else the one its linked objects give.
+[[nodiscard]] inline const std::optional<std::string>& TypeOf(const GroupAddress& address) noexcept {
+    return address.dpt ? address.dpt : address.linkedType;
+}
 
 struct GroupRange {
     std::string name;
