@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <type_traits>
 #include <vector>
 
 #include "ets/address_text.h"
@@ -62,15 +63,17 @@ constexpr std::array kOptions{
     OptionRow{"--step", "", "WIDTH", "After each record, press \"+\" with this step width", &Options::stepWidth},
     OptionRow{"--count", "", "N", "Steps after each record, 0 to 1000000 (default 1)", &Options::countText,
               CheckCount, "--step"},
-    OptionRow{"--ets", "", "FILE", "List the group addresses of an ETS export or project", &Options::etsFile},
-    OptionRow{"--to", "", "STYLE", "Convert the --ets file to 3-level, 2-level or free", &Options::toStyle,
+    OptionRow{"--ets", "", "FILE", "List the group addresses of an ETS export or project", &Options::etsFiles},
+    OptionRow{"--to", "", "STYLE", "Convert the --ets file(s) to 3-level, 2-level or free", &Options::toStyle,
               CheckStyle, "--ets", kStyleChoices},
     OptionRow{"--output", "", "OUT", "Write the converted file whole to OUT (-: standard output)",
               &Options::outputFile, CheckOutput, "--to"},
-    OptionRow{"--password-file", "", "FILE", "The password of a protected project: FILE's first line",
+    OptionRow{"--password-file", "", "FILE", "The password of protected projects: FILE's first line",
               &Options::passwordFile, nullptr, "--ets"},
     OptionRow{"--quiet", "", "", "With --to: no note of the groups that STYLE leaves out", &Options::quiet, nullptr,
               "--to"},
+    OptionRow{"--check", "", "", "Name each address that more than one --ets file uses", &Options::check, nullptr,
+              "--ets"},
     OptionRow{"--version", "", "", "Print the version and exit", &Options::version},
 };
 
@@ -304,7 +307,15 @@ std::vector<std::string_view> Choices(std::string_view list) {
 }
 
 bool IsGiven(const Options& options, const OptionRow& row) noexcept {
-    return std::visit([&options](auto member) { return static_cast<bool>(options.*member); }, row.target);
+    return std::visit(
+        [&options](auto member) {
+            if constexpr (std::is_same_v<decltype(member), std::vector<std::string> Options::*>) {
+                return !(options.*member).empty();
+            } else {
+                return static_cast<bool>(options.*member);
+            }
+        },
+        row.target);
 }
 
 }  // namespace
@@ -360,8 +371,10 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string_vie
             fail(name + " needs a value");
             continue;
         }
-        auto& slot = options.*std::get<std::optional<std::string> Options::*>(row->target);
-        if (slot) {
+        auto* const each = std::get_if<std::vector<std::string> Options::*>(&row->target);
+        auto* const slot = each == nullptr ? &(options.*std::get<std::optional<std::string> Options::*>(row->target))
+                                           : nullptr;
+        if (slot != nullptr && *slot) {
             fail(name + " is given twice");
             continue;
         }
@@ -371,7 +384,11 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string_vie
                 continue;
             }
         }
-        slot.emplace(value);
+        if (each != nullptr) {
+            (options.*(*each)).emplace_back(value);
+            continue;
+        }
+        slot->emplace(value);
     }
     if (options.help || options.version) return options;
     for (const OptionRow& row : kOptions) {
@@ -379,10 +396,18 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string_vie
             fail(std::string(row.name) + " requires " + std::string(row.needs));
         }
     }
-    if (options.etsFile && (!options.texts.empty() || options.stepWidth)) {
+    if (!options.etsFiles.empty() && (!options.texts.empty() || options.stepWidth)) {
         fail("--ets reads its addresses from the file: it takes no TEXT and no --step");
     }
     if (options.toStyle && options.json) fail("--to writes a file, --json lists addresses: give one of them");
+    if (options.check) {
+        if (options.toStyle || options.outputFile || options.json) {
+            fail("--check names the addresses the files share and writes nothing: it takes no --to, --output or "
+                 "--json");
+        } else if (options.etsFiles.size() < 2) {
+            fail("--check compares files: give --ets two or more times");
+        }
+    }
     if (error) return UsageError{std::move(*error)};
     if (options.countText) options.stepCount = *ParseCount(*options.countText);
     return options;

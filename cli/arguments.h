@@ -24,13 +24,15 @@ struct Options {
     bool json = false;
     std::optional<std::string> stepWidth;
     std::optional<std::string> countText;
-    // The ETS file mode: the file to read, the style to convert it to, where
-    // to write the converted file, and where the project's password is.
-    std::optional<std::string> etsFile;
+    // The ETS file mode: the files to read, in the order given, the style to
+    // convert them to, where to write the converted file, and where the
+    // password of protected projects is.
+    std::vector<std::string> etsFiles;
     std::optional<std::string> toStyle;
     std::optional<std::string> outputFile;
     std::optional<std::string> passwordFile;
     bool quiet = false;  // no notes of the groups that --to leaves out
+    bool check = false;  // name the addresses that several --ets files share, write nothing
     std::vector<std::string> texts;
 
     // The count of --count, 1 when not given; valid after ParseArguments.
@@ -46,8 +48,9 @@ struct OptionRow {
     std::string_view alias;      // a one-letter form such as "-h", or empty
     std::string_view valueName;  // "WIDTH"; empty for an option without a value
     std::string_view help;       // one line for --help
-    // A flag sets a bool; an option with a value keeps its text.
-    std::variant<bool Options::*, std::optional<std::string> Options::*> target;
+    // A flag sets a bool; an option with a value keeps its text, and one that
+    // may be given more than once keeps each, in order.
+    std::variant<bool Options::*, std::optional<std::string> Options::*, std::vector<std::string> Options::*> target;
     ValueCheck check = nullptr;
     std::string_view needs{};  // another option that must be given with this one
     std::string_view choices{};  // the values it takes, separated by blanks, when there are few

@@ -18,6 +18,8 @@
 #include "ets/address_text.h"
 #include "ets/csv_export.h"
 #include "ets/file_kind.h"
+#include "ets/group_levels.h"
+#include "ets/merge.h"
 #include "ets/project.h"
 #include "ets/text_encoding.h"
 #include "ets/xml_export.h"
@@ -84,11 +86,14 @@ struct AddressRow {
     bool unfiltered = false;
     const RangeNames& ranges;
     std::optional<std::size_t> line;
+    // The file as the user named it, when several are listed; none for one,
+    // whose listing stays as it has always been.
+    std::optional<std::string_view> file;
 };
 
-AddressRow<std::vector<std::string>> RowOf(const ets::GroupAddress& address) {
-    return {address.address,     address.value,   address.name,       address.dpt, address.description,
-            address.central,     address.unfiltered, address.ranges, address.line};
+AddressRow<std::vector<std::string>> RowOf(const ets::GroupAddress& address, std::optional<std::string_view> file) {
+    return {address.address,     address.value,      address.name,   address.dpt, address.description,
+            address.central,     address.unfiltered, address.ranges, address.line, file};
 }
 
 // A group without a name is "-" here as in every other cell of the table.
@@ -115,6 +120,10 @@ template <class RangeNames>
 void PrintJson(OutputBuffer& out, const AddressRow<RangeNames>& address) {
     JsonWriter json(out);
     json.BeginObject();
+    if (address.file) {
+        json.Key("file");
+        json.String(*address.file);
+    }
     json.Key("address");
     json.String(address.address);
     json.Key("free");
@@ -159,6 +168,10 @@ template <class RangeNames>
 void PrintTableLine(OutputBuffer& out, const AddressRow<RangeNames>& address) {
     const ShortText notations[] = {ThreeLevelTextOf(address.value), TwoLevelTextOf(address.value),
                                    ets::AddressShortTextIn(address.value, AddressStyle::Free), HexTextOf(address.value)};
+    if (address.file) {
+        PutTableCell(out, *address.file, true);
+        out.Put('\t');
+    }
     PutTableCell(out, address.address, true);
     for (const ShortText& cell : notations) {
         out.Put('\t');
@@ -194,32 +207,33 @@ void PrintRow(OutputBuffer& out, const AddressRow<RangeNames>& row, bool json) {
     out.FlushWhenFull();
 }
 
-int List(const ets::GroupAddressFile& file, bool json) {
-    OutputBuffer out;
+// Gives false once standard output has failed.
+bool ListInto(OutputBuffer& out, const ets::GroupAddressFile& file, bool json, std::optional<std::string_view> name) {
     for (const ets::GroupAddress& address : file.addresses) {
-        PrintRow(out, RowOf(address), json);
-        if (out.error() != 0) break;
+        PrintRow(out, RowOf(address, name), json);
+        if (out.error() != 0) return false;
     }
-    return Finished(out);
+    return true;
 }
 
 // A project's addresses printed as the project is read: no model is kept.
 class ProjectLister final : public ets::ProjectListener {
 public:
-    explicit ProjectLister(bool json) : json_(json) {}
+    ProjectLister(OutputBuffer& out, bool json, std::optional<std::string_view> file)
+        : json_(json), file_(file), out_(out) {}
     bool Address(const ets::ListedAddress& address) override {
         const ShortText text = ets::AddressShortTextIn(address.value, address.style);
         const AddressRow<std::span<const std::string_view>> row{
-            text.view(),      address.value,      address.name,   address.dpt, address.description,
-            address.central, address.unfiltered, address.ranges, std::nullopt};
+            text.view(),      address.value,      address.name,   address.dpt,  address.description,
+            address.central, address.unfiltered, address.ranges, std::nullopt, file_};
         PrintRow(out_, row, json_);
         return out_.error() == 0;
     }
-    OutputBuffer& out() { return out_; }
 
 private:
     bool json_;
-    OutputBuffer out_;
+    std::optional<std::string_view> file_;
+    OutputBuffer& out_;
 };
 
 // An output gives 0 or the error number of writing standard output, and
@@ -280,32 +294,23 @@ bool HoldsNothing(std::string_view bytes) {
 // is: read as bytes, every line of it would be named for what it is not.
 bool StartsAsUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
 
-}  // namespace
+// The user's name of an input, for messages and the listing's file column.
+std::string NameOf(const std::string& path) { return path == "-" ? "standard input" : path; }
 
-int RunEtsMode(const Options& options) {
-    const std::string& path = *options.etsFile;
-    const std::string name = path == "-" ? "standard input" : path;
-    // The input is never written: an output that is the input itself is
-    // refused before anything is read or written.
-    if (options.outputFile && *options.outputFile != "-" && IsSameFile(path, *options.outputFile)) {
-        Tell("trelo-cli: " + ForTerminal(*options.outputFile) + " is the input file itself; --output must name another\n");
-        return 2;
-    }
-    if (path == "-" && options.passwordFile == "-") {
-        Tell("trelo-cli: --ets - and --password-file - cannot both read standard input\n");
-        return 2;
-    }
+// Reads `path` whole into `input` once it may be an ETS file; the status of
+// its refusal, already told, when it is not one.
+std::optional<int> OpenInput(const std::string& path, WholeFile& input) {
+    const std::string name = NameOf(path);
     // Told from its first bytes where they can be read apart, and a zip from
     // its directory: a large file of another kind is then never read whole.
     const std::string start = FirstBytesOf(path, ets::kFirstBytes);
-    if (const auto refused = RefuseOtherKind(name, start)) return *refused;
+    if (const auto refused = RefuseOtherKind(name, start)) return refused;
     if (path != "-" && ets::LooksLikeZip(start)) {
         if (const auto other = ets::ZipWithoutProjectAt(path)) {
             Tell(ForTerminal(name) + ": " + ForTerminal(*other) + "\n");
             return 2;
         }
     }
-    WholeFile input;
     ReadWholeFileInto(input, path);
     if (!input.error.empty()) {
         Tell("trelo-cli: " + ForTerminal(input.error) + "\n");
@@ -319,19 +324,61 @@ int RunEtsMode(const Options& options) {
         Tell(ForTerminal(name) + ": the file is UTF-16, which no ETS file is: save it as UTF-8 or Windows-1252\n");
         return 2;
     }
-    if (const auto refused = RefuseOtherKind(name, input.bytes())) return *refused;
+    return RefuseOtherKind(name, input.bytes());
+}
+
+// The input is never written, and each input is read once: an output that
+// is one of the inputs, standard input named twice (or for the input and the
+// password), or one file given twice is refused before anything is read.
+std::optional<int> RefuseClashingFiles(const Options& options) {
+    const std::vector<std::string>& paths = options.etsFiles;
+    for (const std::string& path : paths) {
+        if (options.outputFile && *options.outputFile != "-" && IsSameFile(path, *options.outputFile)) {
+            Tell("trelo-cli: " + ForTerminal(*options.outputFile) +
+                 " is the input file itself; --output must name another\n");
+            return 2;
+        }
+        if (path == "-" && options.passwordFile == "-") {
+            Tell("trelo-cli: --ets - and --password-file - cannot both read standard input\n");
+            return 2;
+        }
+    }
+    if (paths.size() > 1 && options.passwordFile == "-") {
+        Tell("trelo-cli: --password-file - reads standard input once, which several --ets files cannot share: "
+             "give the password in a file\n");
+        return 2;
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (paths[i] == paths[j] || (paths[i] != "-" && paths[j] != "-" && IsSameFile(paths[j], paths[i]))) {
+                Tell("trelo-cli: " + ForTerminal(NameOf(paths[i])) + " is given to --ets twice" +
+                     (paths[i] == paths[j] ? std::string() : " (as " + ForTerminal(NameOf(paths[j])) + ")") +
+                     ": each file is read once\n");
+                return 2;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+int RunOne(const Options& options) {
+    const std::string& path = options.etsFiles.front();
+    const std::string name = NameOf(path);
+    WholeFile input;
+    if (const auto refused = OpenInput(path, input)) return *refused;
     const std::optional<AddressStyle> target =
         options.toStyle ? ets::StyleNamed(*options.toStyle) : std::optional<AddressStyle>{};
 
     switch (KindOf(input.bytes())) {
         case FileKind::Project: {
             if (!target) {
-                ProjectLister lister(options.json);
+                OutputBuffer out;
+                ProjectLister lister(out, options.json, std::nullopt);
                 if (const auto refusal = ListProjectFile(input.bytes(), name, options.passwordFile, lister)) {
                     Tell(ForTerminal(refusal->message) + "\n");
                     return 2;
                 }
-                return Finished(lister.out());
+                return Finished(out);
             }
             auto project = ReadProjectFile(input.bytes(), name, options.passwordFile);
             if (const auto* refusal = std::get_if<ProjectRefusal>(&project)) {
@@ -349,7 +396,9 @@ int RunEtsMode(const Options& options) {
             if (!target) {
                 const ets::ReadResult read = xml ? ets::ReadXmlExport(input.bytes()) : ets::ReadCsvExport(input.bytes());
                 if (const auto* errors = std::get_if<ets::FileErrors>(&read)) return Refuse(name, *errors);
-                return List(std::get<ets::GroupAddressFile>(read), options.json);
+                OutputBuffer out;
+                (void)ListInto(out, std::get<ets::GroupAddressFile>(read), options.json, std::nullopt);
+                return Finished(out);
             }
             if (!xml) {
                 const auto edited = ets::ConvertCsvExportAsEdits(input.bytes(), *target);
@@ -366,6 +415,148 @@ int RunEtsMode(const Options& options) {
         }
     }
     return 2;
+}
+
+// Several files listed one after the other, each as it is read, each line
+// with its file. A file that cannot be listed ends the run there, with its
+// status; what was listed before it stays listed.
+int ListSeveral(const Options& options) {
+    OutputBuffer out;
+    for (const std::string& path : options.etsFiles) {
+        const std::string name = NameOf(path);
+        WholeFile input;
+        if (const auto refused = OpenInput(path, input)) {
+            out.Flush();
+            return *refused;
+        }
+        if (KindOf(input.bytes()) == FileKind::Project) {
+            ProjectLister lister(out, options.json, name);
+            if (const auto refusal = ListProjectFile(input.bytes(), name, options.passwordFile, lister)) {
+                out.Flush();
+                Tell(ForTerminal(refusal->message) + "\n");
+                return 2;
+            }
+        } else {
+            const ets::ReadResult read = KindOf(input.bytes()) == FileKind::Xml ? ets::ReadXmlExport(input.bytes())
+                                                                                : ets::ReadCsvExport(input.bytes());
+            if (const auto* errors = std::get_if<ets::FileErrors>(&read)) {
+                out.Flush();
+                return Refuse(name, *errors);
+            }
+            (void)ListInto(out, std::get<ets::GroupAddressFile>(read), options.json, name);
+        }
+        if (out.error() != 0) break;
+    }
+    return Finished(out);
+}
+
+// The files as models, or the status of the first that was refused (told).
+struct ReadFiles {
+    std::vector<const ets::GroupAddressFile*> files;
+    FileKind firstKind = FileKind::Csv;
+};
+
+std::variant<ReadFiles, int> ReadEach(const Options& options) {
+    ReadFiles read;
+    for (const std::string& path : options.etsFiles) {
+        const std::string name = NameOf(path);
+        WholeFile input;
+        if (const auto refused = OpenInput(path, input)) return *refused;
+        const FileKind kind = KindOf(input.bytes());
+        if (read.files.empty()) read.firstKind = kind;
+        if (kind == FileKind::Project) {
+            auto project = ReadProjectFile(input.bytes(), name, options.passwordFile);
+            if (const auto* refusal = std::get_if<ProjectRefusal>(&project)) {
+                Tell(ForTerminal(refusal->message) + "\n");
+                return 2;
+            }
+            read.files.push_back(&KeptUntilExit(std::get<ets::GroupAddressFile>(std::move(project))));
+            continue;
+        }
+        ets::ReadResult file = kind == FileKind::Xml ? ets::ReadXmlExport(input.bytes()) : ets::ReadCsvExport(input.bytes());
+        if (const auto* errors = std::get_if<ets::FileErrors>(&file)) return Refuse(name, *errors);
+        read.files.push_back(&KeptUntilExit(std::get<ets::GroupAddressFile>(std::move(file))));
+    }
+    return read;
+}
+
+// One side of a shared address: `B.csv:14: 1/2/3 "Jalousie Bad"`, its type
+// after it when the two sides differ in type only.
+std::string SideOf(const Options& options, const ets::AddressOfFile& at, const ets::GroupAddress& address,
+                   AddressStyle style, bool withType) {
+    std::string side = ForTerminal(NameOf(options.etsFiles[at.file]));
+    if (address.line) side += ":" + std::to_string(*address.line);
+    side += ": " + ets::AddressTextIn(address.value, style) + " \"" + ForTerminal(address.name) + "\"";
+    if (withType) side += " (" + ForTerminal(ets::TypeOf(address).value_or("no type")) + ")";
+    return side;
+}
+
+std::string SharedLines(const Options& options, const ReadFiles& read, const std::vector<ets::SharedAddress>& shared,
+                        AddressStyle style) {
+    std::string text;
+    for (const ets::SharedAddress& pair : shared) {
+        const ets::GroupAddress& first = read.files[pair.first.file]->addresses[pair.first.address];
+        const ets::GroupAddress& second = read.files[pair.second.file]->addresses[pair.second.address];
+        const bool typeOnly = first.name == second.name && ets::TypeOf(first) != ets::TypeOf(second);
+        text += SideOf(options, pair.first, first, style, typeOnly) + " and " +
+                SideOf(options, pair.second, second, style, typeOnly) + "\n";
+    }
+    return text;
+}
+
+// --check: the shared addresses are the answer asked for, so they go to
+// standard output, and the status says whether there are any.
+int Check(const Options& options) {
+    const auto read = ReadEach(options);
+    if (const int* status = std::get_if<int>(&read)) return *status;
+    const auto& files = std::get<ReadFiles>(read);
+    const std::vector<ets::SharedAddress> shared = ets::SharedAddresses(files.files);
+    if (shared.empty()) return 0;
+    const int written = StatusAfterWritingOutput(
+        WriteAll(Stream::Output, SharedLines(options, files, shared, files.files.front()->style)));
+    return written != 0 ? written : 1;
+}
+
+int Merge(const Options& options) {
+    const AddressStyle target = *ets::StyleNamed(*options.toStyle);
+    const auto read = ReadEach(options);
+    if (const int* status = std::get_if<int>(&read)) return *status;
+    const auto& files = std::get<ReadFiles>(read);
+    auto merged = ets::MergeFiles(files.files);
+    if (const auto* conflicts = std::get_if<std::vector<ets::SharedAddress>>(&merged)) {
+        Tell(SharedLines(options, files, *conflicts, target) + "trelo-cli: " + std::to_string(conflicts->size()) +
+             (conflicts->size() == 1 ? " address is" : " addresses are") +
+             " given other meanings by the files: nothing is written\n");
+        return 1;
+    }
+    if (files.firstKind == FileKind::Csv) {
+        Tell("trelo-cli: " + ForTerminal(NameOf(options.etsFiles.front())) +
+             ": merging into a CSV export is not written yet: give an XML export or a project first\n");
+        return 2;
+    }
+    const auto& result = std::get<ets::MergedFiles>(merged);
+    if (!options.quiet) {
+        std::string notes;
+        for (const ets::RenamedRange& range : result.renamed) {
+            notes += ForTerminal(NameOf(options.etsFiles[range.file])) + ": " + ets::GroupLabel(range.bounds, target) +
+                     " \"" + ForTerminal(range.name) + "\" is written as \"" + ForTerminal(range.keptName) +
+                     "\", its name in " + ForTerminal(NameOf(options.etsFiles[range.keptFile])) + "\n";
+        }
+        Tell(notes);
+    }
+    const ets::ConvertedFile converted = ets::WriteXmlExportNamingDropped(result.file, target);
+    NameDropped("trelo-cli", converted.dropped, options.quiet);
+    return Deliver(options, converted.text);
+}
+
+}  // namespace
+
+int RunEtsMode(const Options& options) {
+    if (const auto refused = RefuseClashingFiles(options)) return *refused;
+    if (options.check) return Check(options);
+    if (options.etsFiles.size() == 1) return RunOne(options);
+    if (options.toStyle) return Merge(options);
+    return ListSeveral(options);
 }
 
 }  // namespace trelo::cli

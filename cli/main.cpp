@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     const auto& options = std::get<trelo::cli::Options>(parsed);
     if (options.help) return PrintInformation(trelo::cli::HelpText());
     if (options.version) return PrintInformation(TRELO_VERSION "\n");
-    if (options.etsFile) return trelo::cli::RunEtsMode(options);
+    if (!options.etsFiles.empty()) return trelo::cli::RunEtsMode(options);
 
     Run run(options);
     if (!options.texts.empty()) {
