@@ -544,9 +544,12 @@ int Merge(const Options& options) {
         }
         Tell(notes);
     }
-    const ets::ConvertedFile converted = ets::WriteXmlExportNamingDropped(result.file, target);
-    NameDropped("trelo-cli", converted.dropped, options.quiet);
-    return Deliver(options, converted.text);
+    // The groups the target has no place for are each file's own: named as
+    // converting that file alone names them.
+    for (std::size_t f = 0; f < files.files.size(); ++f) {
+        NameDropped(NameOf(options.etsFiles[f]), ets::GroupsDroppedIn(*files.files[f], target), options.quiet);
+    }
+    return Deliver(options, ets::WriteXmlExport(result.file, target));
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ struct MergedRange {
     std::string name;
     Span bounds;
     std::vector<std::size_t> ranges;
-    std::vector<std::size_t> addresses;  // into the merged file's addresses
 };
 
 // What makes two ranges one: their group when they are a group of any style
@@ -55,8 +54,12 @@ public:
             if (other->style != file.style) file.style = AddressStyle::Free;
         }
         file.projectName = files_.front()->projectName;
+        std::vector<std::vector<std::size_t>> addressesOf(ranges_.size());
+        for (std::size_t a = 0; a < addresses_.size(); ++a) {
+            if (rangeOfMerged_[a] != kNone) addressesOf[rangeOfMerged_[a]].push_back(a);
+        }
         file.addresses = std::move(addresses_);
-        for (const std::size_t top : topRanges_) file.ranges.push_back(Nested(top));
+        for (const std::size_t top : topRanges_) file.ranges.push_back(Nested(top, addressesOf));
         return merged;
     }
 
@@ -75,7 +78,7 @@ private:
                 }
             } else {
                 at = ranges_.size();
-                ranges_.push_back({range.name, bounds, {}, {}});
+                ranges_.push_back({range.name, bounds, {}});
                 fileOfRange_.push_back(f);
                 addedRanges_.push_back(at);
                 (parent == kNone ? topRanges_ : ranges_[parent].ranges).push_back(at);
@@ -96,10 +99,20 @@ private:
                 conflicts.push_back({first, {f, i}});
                 return;
             }
-            GroupAddress& written = addresses_[mergedAt_[address.value]];
+            const std::size_t merged = mergedAt_[address.value];
+            GroupAddress& written = addresses_[merged];
             if (!TypeOf(written) && TypeOf(address)) {
                 written.dpt = address.dpt;
                 written.linkedType = address.linkedType;
+            }
+            // A 2-level export and its 3-level project: the address stands in
+            // the middle group that only the project has.
+            const std::size_t inner = rangeOfAddress_[i];
+            std::size_t& range = rangeOfMerged_[merged];
+            if (inner != kNone && inner != range &&
+                (range == kNone || (ranges_[range].bounds.Holds(ranges_[inner].bounds) &&
+                                    ranges_[range].bounds != ranges_[inner].bounds))) {
+                range = inner;
             }
             return;
         }
@@ -107,14 +120,14 @@ private:
             first = {f, i};
             mergedAt_[address.value] = addresses_.size();
         }
-        if (rangeOfAddress_[i] != kNone) ranges_[rangeOfAddress_[i]].addresses.push_back(addresses_.size());
+        rangeOfMerged_.push_back(rangeOfAddress_[i]);
         addresses_.push_back(address);
     }
 
-    GroupRange Nested(std::size_t r) const {
+    GroupRange Nested(std::size_t r, std::vector<std::vector<std::size_t>>& addressesOf) const {
         const MergedRange& range = ranges_[r];
-        GroupRange nested{range.name, range.bounds.start, range.bounds.end, {}, range.addresses};
-        for (const std::size_t inner : range.ranges) nested.ranges.push_back(Nested(inner));
+        GroupRange nested{range.name, range.bounds.start, range.bounds.end, {}, std::move(addressesOf[r])};
+        for (const std::size_t inner : range.ranges) nested.ranges.push_back(Nested(inner, addressesOf));
         return nested;
     }
 
@@ -122,6 +135,7 @@ private:
     std::vector<AddressOfFile> firstUse_;  // by address value; file kNone while unused
     std::vector<std::size_t> mergedAt_;    // by address value: the merged address of its first use
     std::vector<GroupAddress> addresses_;
+    std::vector<std::size_t> rangeOfMerged_;  // the innermost range of each merged address; kNone outside any
     std::vector<MergedRange> ranges_;
     std::vector<std::size_t> fileOfRange_;
     std::vector<std::size_t> topRanges_;

@@ -620,24 +620,51 @@ ConvertResult ConvertXmlExport(std::string_view bytes, AddressStyle target) {
     return Rewrite(bytes, parsed, target);
 }
 
-ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target) {
+namespace {
+
+// A model's ranges as the transform's list, and what it plans for `target`.
+struct PlannedFile {
     std::vector<const GroupRange*> flat;
     std::vector<SourceRange> sources;
+    GroupPlan plan;
+};
+
+PlannedFile PlanFile(const GroupAddressFile& file, AddressStyle target) {
+    PlannedFile planned;
     std::vector<SourceAddress> addresses(file.addresses.size());
     for (std::size_t i = 0; i < file.addresses.size(); ++i) addresses[i].value = file.addresses[i].value;
-    Flatten(file.ranges, std::nullopt, flat, sources, addresses);
-    const GroupPlan plan = PlanGroups(sources, addresses, file.style, target);
+    Flatten(file.ranges, std::nullopt, planned.flat, planned.sources, addresses);
+    planned.plan = PlanGroups(planned.sources, addresses, file.style, target);
+    return planned;
+}
 
-    ConvertedFile result;
-    for (const DroppedRange& dropped : plan.dropped) {
-        const GroupRange& range = *flat[dropped.source];
-        result.dropped.push_back(
-            {std::nullopt, dropped.writtenAs ? SecondGroupMessage(sources[dropped.source].bounds, range.name,
-                                                                  flat[*plan.ranges[*dropped.writtenAs].source]->name,
-                                                                  target)
-                                             : DroppedGroupMessage(sources[dropped.source].bounds, range.name,
-                                                                   file.style, target)});
+std::vector<FileError> DroppedOf(const GroupAddressFile& file, const PlannedFile& planned, AddressStyle target) {
+    std::vector<FileError> dropped;
+    for (const DroppedRange& range : planned.plan.dropped) {
+        const Span bounds = planned.sources[range.source].bounds;
+        const std::string& name = planned.flat[range.source]->name;
+        dropped.push_back(
+            {std::nullopt,
+             range.writtenAs
+                 ? SecondGroupMessage(bounds, name, planned.flat[*planned.plan.ranges[*range.writtenAs].source]->name,
+                                      target)
+                 : DroppedGroupMessage(bounds, name, file.style, target)});
     }
+    return dropped;
+}
+
+}  // namespace
+
+std::vector<FileError> GroupsDroppedIn(const GroupAddressFile& file, AddressStyle target) {
+    return DroppedOf(file, PlanFile(file, target), target);
+}
+
+ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target) {
+    const PlannedFile whole = PlanFile(file, target);
+    const std::vector<const GroupRange*>& flat = whole.flat;
+    const GroupPlan& plan = whole.plan;
+    ConvertedFile result;
+    result.dropped = DroppedOf(file, whole, target);
     std::string& out = result.text;
     out = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
           "<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">";

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ets/file_results.h"
 
@@ -28,5 +29,7 @@ namespace trelo::ets {
 // style, the groups the target lacks named in `dropped` (without a line).
 [[nodiscard]] ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target);
 [[nodiscard]] std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target);
+// Only the groups that writing `file` in `target` style leaves out, as above.
+[[nodiscard]] std::vector<FileError> GroupsDroppedIn(const GroupAddressFile& file, AddressStyle target);
 
 }  // namespace trelo::ets
