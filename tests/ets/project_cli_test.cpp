@@ -146,6 +146,41 @@ INSTANTIATE_TEST_SUITE_P(Schemes, ProtectedProjectCliTest,
                                            SchemeCase{"Ets6Aes", Protection::Aes, kEts6ArchivePassword}),
                          [](const auto& info) { return info.param.name; });
 
+// One --password-file opens every protected project of several, whatever
+// their scheme; a plain one beside them needs none.
+TEST(ProjectCliTest, OnePasswordFileOpensEveryProtectedProjectOfSeveral) {
+    const std::string ets5 = ProjectFile(trelo::testing::ProtectedProject(
+        Information("ThreeLevel"), trelo::testing::InstallationXml(kRanges), Protection::Traditional, kPassword));
+    const std::string ets6 =
+        ProjectFile(trelo::testing::ProtectedProject(Information("ThreeLevel"), trelo::testing::InstallationXml(kRanges),
+                                                     Protection::Aes, kEts6ArchivePassword));
+    const std::string plain =
+        ProjectFile(trelo::testing::PlainProject(Information("ThreeLevel"), trelo::testing::InstallationXml(kRanges)));
+    const std::string passwordFile = trelo::testing::MakeScratchDirectory() + "/password";
+    trelo::testing::WriteWholeFile(passwordFile, kPassword + "\n");
+
+    const ProcessResult listed =
+        RunCli({"--ets", ets5, "--ets", plain, "--ets", ets6, "--json", "--password-file", passwordFile});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    std::vector<std::string> files;
+    for (const nlohmann::json& line : JsonLines(listed.out)) files.push_back(line["file"]);
+    EXPECT_EQ(files, (std::vector<std::string>{ets5, ets5, plain, plain, ets6, ets6}));
+
+    const ProcessResult alone = RunCli({"--ets", plain, "--to", "3-level"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    const ProcessResult merged =
+        RunCli({"--ets", ets5, "--ets", ets6, "--ets", plain, "--to", "3-level", "--password-file", passwordFile});
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_EQ(merged.out, alone.out);
+
+    // Without it, off a terminal, the first protected project is refused and
+    // nothing is written.
+    const ProcessResult without = RunCli({"--ets", plain, "--ets", ets6, "--to", "3-level"});
+    EXPECT_EQ(without.status, 2);
+    EXPECT_EQ(without.out, "");
+    EXPECT_TRUE(without.err.starts_with(ets6 + ": ")) << without.err;
+}
+
 TEST(ProjectCliTest, RefusesADamagedProjectOrABombInOneLineAndWritesNothing) {
     const std::string good =
         trelo::testing::PlainProject(Information("ThreeLevel"), trelo::testing::InstallationXml(kRanges));
