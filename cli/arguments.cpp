@@ -63,14 +63,14 @@ constexpr std::array kOptions{
     OptionRow{"--step", "", "WIDTH", "After each record, press \"+\" with this step width", &Options::stepWidth},
     OptionRow{"--count", "", "N", "Steps after each record, 0 to 1000000 (default 1)", &Options::countText,
               CheckCount, "--step"},
-    OptionRow{"--ets", "", "FILE", "List the group addresses of an ETS export or project", &Options::etsFiles},
+    OptionRow{"--ets", "", "FILE", "An ETS export or project to list; once for each file", &Options::etsFiles},
     OptionRow{"--to", "", "STYLE", "Convert the --ets file(s) to 3-level, 2-level or free", &Options::toStyle,
               CheckStyle, "--ets", kStyleChoices},
     OptionRow{"--output", "", "OUT", "Write the converted file whole to OUT (-: standard output)",
               &Options::outputFile, CheckOutput, "--to"},
     OptionRow{"--password-file", "", "FILE", "The password of protected projects: FILE's first line",
               &Options::passwordFile, nullptr, "--ets"},
-    OptionRow{"--quiet", "", "", "With --to: no note of the groups that STYLE leaves out", &Options::quiet, nullptr,
+    OptionRow{"--quiet", "", "", "With --to: no notes of groups left out or renamed", &Options::quiet, nullptr,
               "--to"},
     OptionRow{"--check", "", "", "Name each address that more than one --ets file uses", &Options::check, nullptr,
               "--ets"},
@@ -189,10 +189,34 @@ CONVERTING AN ETS EXPORT
 
   A protected project's password comes from --password-file FILE ("-":
   standard input, first line) or, on a terminal, from a prompt that does not
-  echo.
+  echo. One FILE serves every protected project of the run.
 
   Bad rows refuse the whole file: each is named as FILE:LINE: what, nothing
   is written, and the exit status is 1.
+
+SEVERAL ETS FILES
+  Give --ets once for each file, of any kind and style. Each file is read
+  once: one given twice is refused.
+
+  Listed, they follow one another in the order given, each line after the
+  file's name (a first column) and each JSON object with the key file.
+
+  With --to STYLE they are merged into one export of the first file's kind
+  (a project: an XML export), every address in STYLE. An address that two
+  files give the same name and type is written once, with the first file's
+  description and flags; a file that gives it no type agrees with any. A
+  range of a group that an earlier file has keeps the earlier name, and the
+  later one is named in a note (not with --quiet). Every other range of each
+  file is kept as converting that file alone keeps it.
+
+  Two names or two types for one address are a conflict: each is named on
+  standard error as FILE:LINE: ADDRESS "NAME" and FILE:LINE: ADDRESS "NAME",
+  nothing is written, and the exit status is 1.
+
+  With --check (no --to, --output or --json) nothing is written: each
+  address that more than one file uses, whatever its names, is named as a
+  conflict is, on standard output, and the exit status is 1; when the files
+  share none, nothing is printed and the status is 0.
 
 EXAMPLES
   $ trelo-cli 1/2/3                0A03  1/515  1/2/3  1/2/3
@@ -204,11 +228,14 @@ EXAMPLES
   $ trelo-cli --ets Haus.csv
   $ trelo-cli --ets Haus.csv --to 3-level --output Haus-3level.csv
   $ trelo-cli --ets Haus.knxproj --password-file pw --to free
+  $ trelo-cli --ets Haus.xml --ets Hof.csv --to 3-level > Alle.xml
+  $ trelo-cli --ets Haus.xml --ets Hof.csv --check
 
 EXIT STATUS
   0  every record was shown; --ets: the file was listed or converted
   1  a record was refused, unchanged or not stepped, or a text was not UTF-8;
-     --ets: the file has bad rows
+     --ets: the file has bad rows, files to merge conflict, or --check found
+     an address in more than one file
   2  usage error, or standard input could not be read or standard output
      not written (a reader such as head that stops early ends the run
      quietly, as a broken pipe does); --ets: the file is no export, cannot
@@ -418,7 +445,8 @@ std::string HelpText() {
     constexpr std::size_t kHelpWidth = 80;
     std::string help(kDescription);
     help += "\n\nUsage: trelo-cli [OPTIONS] [--] [TEXT...]\n"
-            "   or: trelo-cli --ets FILE [--json | --to STYLE [--output OUT]]\n\n"
+            "   or: trelo-cli --ets FILE [--ets FILE...] [--json | --to STYLE [--output OUT]]\n"
+            "   or: trelo-cli --ets FILE --ets FILE... --check\n\n"
             "  TEXT ...            Address texts; without them, lines of standard input\n\n"
             "Options:\n";
     for (const OptionRow& row : kOptions) {

@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "cli/arguments.h"
 
@@ -22,6 +24,11 @@ bool TakesPath(const OptionRow& row) {
         if (row.valueName.find(pathName) != std::string_view::npos) return true;
     }
     return false;
+}
+
+// An option that may be given again (--ets, once for each file).
+bool Repeats(const OptionRow& row) {
+    return std::holds_alternative<std::vector<std::string> trelo::cli::Options::*>(row.target);
 }
 
 // The text inside '...' for sh-like shells: ' closes, escapes and reopens.
@@ -113,7 +120,8 @@ void WriteZsh(std::ostream& out) {
         // "--to=" takes the value after "=" as well as in the next word.
         const std::string_view equals = row.valueName.empty() ? "" : "=";
         if (row.alias.empty()) {
-            out << "    '" << row.name << equals << description << SingleQuoted(value) << "' \\\n";
+            // zsh offers an option once unless told that it repeats.
+            out << "    '" << (Repeats(row) ? "*" : "") << row.name << equals << description << SingleQuoted(value) << "' \\\n";
         } else {
             // Either form, and neither again once one is given.
             out << "    '(" << row.name << " " << row.alias << ")'{" << row.name << "," << row.alias << "}'"

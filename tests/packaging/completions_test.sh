@@ -70,5 +70,12 @@ else
             "$(cd "$WORK/here" && "${shell}_offers" "trelo-cli $FILE_OPTION=addr" | sed "s/^$FILE_OPTION=//")"
     done
 fi
+# --ets is given once for each file: offered again, and its file too.
+mkdir -p "$WORK/here" && touch "$WORK/here/addresses.csv"
+for shell in bash zsh fish; do
+    check "$shell: a second --e finishes --ets" "--ets" "$("${shell}_offers" 'trelo-cli --ets a.csv --e')"
+    check "$shell: a second --ets offers the file" "addresses.csv" \
+        "$(cd "$WORK/here" && "${shell}_offers" "trelo-cli --ets a.csv --ets addr")"
+done
 
 [ "$FAILURES" -eq 0 ] || { echo "$FAILURES check(s) failed"; exit 1; }
