@@ -204,7 +204,8 @@ SEVERAL ETS FILES
   With --to STYLE they are merged into one export of the first file's kind
   (a project: an XML export), every address in STYLE. An address that two
   files give the same name and type is written once, with the first file's
-  description and flags; a file that gives it no type agrees with any. A
+  description and flags. No type agrees with any type, and a main type
+  (DPT-1) with its subtypes (DPST-1-8); the more telling one is written. A
   range of a group that an earlier file has keeps the earlier name, and the
   later one is named in a note (not with --quiet). Every other range of each
   file is kept as converting that file alone keeps it.

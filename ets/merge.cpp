@@ -101,7 +101,10 @@ private:
             }
             const std::size_t merged = mergedAt_[address.value];
             GroupAddress& written = addresses_[merged];
-            if (!TypeOf(written) && TypeOf(address)) {
+            // The more telling type stays: any over none, a subtype over its main type.
+            const auto& kept = TypeOf(written);
+            const auto& given = TypeOf(address);
+            if (given && (!kept || IsMainTypeOf(*kept, *given))) {
                 written.dpt = address.dpt;
                 written.linkedType = address.linkedType;
             }
@@ -147,11 +150,19 @@ private:
 
 }  // namespace
 
+bool IsMainTypeOf(std::string_view main, std::string_view sub) noexcept {
+    if (!main.starts_with("DPT-") || !sub.starts_with("DPST-")) return false;
+    main.remove_prefix(4);
+    sub.remove_prefix(5);
+    return main.find_first_not_of("0123456789") == std::string_view::npos && !main.empty() &&
+           sub.starts_with(main) && sub.size() > main.size() + 1 && sub[main.size()] == '-';
+}
+
 bool Conflicting(const GroupAddress& first, const GroupAddress& second) noexcept {
     if (first.name != second.name) return true;
     const auto& a = TypeOf(first);
     const auto& b = TypeOf(second);
-    return a && b && *a != *b;
+    return a && b && *a != *b && !IsMainTypeOf(*a, *b) && !IsMainTypeOf(*b, *a);
 }
 
 std::variant<MergedFiles, std::vector<SharedAddress>> MergeFiles(std::span<const GroupAddressFile* const> files) {

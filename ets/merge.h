@@ -2,9 +2,10 @@
 // written once, and the ones two files give different meanings refused.
 //
 // Two files agree on an address when they give it the same name and the same
-// type (TypeOf). A file that gives it no type agrees with any type: an export
-// without types, saved from a project whose objects give the type, says
-// nothing against it. Description, central, unfiltered and security do not
+// type (TypeOf). A file that gives it no type agrees with any type, and a main
+// type ("DPT-1") with each of its subtypes ("DPST-1-1"): an export without
+// types, saved from a project whose objects give the type, says less, not
+// something else. The more telling type is kept. Description, central, unfiltered and security do not
 // decide: they tell people and routers about the address without changing
 // what it is, so the first file's are kept.
 //
@@ -18,6 +19,7 @@
 #include <cstddef>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -68,6 +70,9 @@ struct MergedFiles {
 // Every address of a later file that an earlier file uses too, whatever the
 // names: for files that are to stay apart. Each is paired with its first use.
 [[nodiscard]] std::vector<SharedAddress> SharedAddresses(std::span<const GroupAddressFile* const> files);
+
+// True for "DPT-1" and "DPST-1-8": the subtype is one of the main type.
+[[nodiscard]] bool IsMainTypeOf(std::string_view main, std::string_view sub) noexcept;
 
 // True when the two give an address different meanings (see above).
 [[nodiscard]] bool Conflicting(const GroupAddress& first, const GroupAddress& second) noexcept;

@@ -48,6 +48,11 @@ TEST(Merge, TwoFilesAgreeOnAnAddressByNameAndTypeAlone) {
         {"the type its objects give", linked, Address(1, "Licht", "DPST-1-1"), false},
         {"another type than its objects give", linked, Address(1, "Licht", "DPST-1-8"), true},
         {"another description and flags", Address(1, "Licht", "DPST-1-1"), otherwise, false},
+        {"the main type of the other", Address(1, "Licht", "DPT-1"), Address(1, "Licht", "DPST-1-8"), false},
+        {"another main type", Address(1, "Licht", "DPT-1"), Address(1, "Licht", "DPST-5-1"), true},
+        {"a main type that only begins alike", Address(1, "Licht", "DPT-1"), Address(1, "Licht", "DPST-14-1"), true},
+        {"two main types", Address(1, "Licht", "DPT-1"), Address(1, "Licht", "DPT-5"), true},
+        {"a list of types", Address(1, "Licht", "DPST-1-1,DPST-1-8"), Address(1, "Licht", "DPST-1-1"), true},
     };
     for (const AgreementCase& c : cases) {
         EXPECT_EQ(trelo::ets::Conflicting(c.first, c.second), c.conflicting) << c.what;
@@ -55,12 +60,13 @@ TEST(Merge, TwoFilesAgreeOnAnAddressByNameAndTypeAlone) {
     }
 }
 
-TEST(Merge, AgreeingAddressesAreKeptOnceWithTheTypeOneOfThemGives) {
+TEST(Merge, AgreeingAddressesAreKeptOnceWithTheMostTellingType) {
     GroupAddressFile first;
-    first.addresses = {Address(7, "Licht"), Address(9, "Dimmen", "DPST-3-7")};
+    first.addresses = {Address(7, "Licht"), Address(9, "Dimmen", "DPST-3-7"), Address(10, "Heizen", "DPT-9")};
     GroupAddressFile second;
     second.style = AddressStyle::TwoLevel;
-    second.addresses = {Address(8, "Neu"), Address(7, "Licht", "DPST-1-1"), Address(8, "Neu doppelt")};
+    second.addresses = {Address(8, "Neu"), Address(7, "Licht", "DPST-1-1"), Address(8, "Neu doppelt"),
+                        Address(9, "Dimmen", "DPT-3"), Address(10, "Heizen", "DPST-9-1")};
     const GroupAddressFile* files[] = {&first, &second};
     const auto merged = trelo::ets::MergeFiles(files);
     ASSERT_TRUE(std::holds_alternative<MergedFiles>(merged));
@@ -68,11 +74,12 @@ TEST(Merge, AgreeingAddressesAreKeptOnceWithTheTypeOneOfThemGives) {
     // Styles differ: free holds the ranges of both.
     EXPECT_EQ(file.style, AddressStyle::Free);
     // A file's own address twice stays twice, as that file alone would.
-    ASSERT_EQ(file.addresses.size(), 4u);
+    ASSERT_EQ(file.addresses.size(), 5u);
     EXPECT_EQ(file.addresses[0], Address(7, "Licht", "DPST-1-1"));
-    EXPECT_EQ(file.addresses[1].name, "Dimmen");
-    EXPECT_EQ(file.addresses[2].name, "Neu");
-    EXPECT_EQ(file.addresses[3].name, "Neu doppelt");
+    EXPECT_EQ(file.addresses[1], Address(9, "Dimmen", "DPST-3-7"));
+    EXPECT_EQ(file.addresses[2], Address(10, "Heizen", "DPST-9-1"));
+    EXPECT_EQ(file.addresses[3].name, "Neu");
+    EXPECT_EQ(file.addresses[4].name, "Neu doppelt");
 }
 
 TEST(Merge, ConflictsAreEachPairedWithTheFirstUse) {

@@ -152,6 +152,18 @@ compare "ETS 6 password on standard input" "$project/password" --ets "$project/e
 compare "ETS 6 wrong password" "$work/empty" --ets "$project/ets6.knxproj" --json --password-file "$project/wrong-password"
 compare "ETS 5 without a password" "$work/empty" --ets "$project/ets5.knxproj" --json
 compare "ETS project cut short" "$work/empty" --ets "$project/cut.knxproj" --json
+# Several files: listed in turn, merged (a protected project among them),
+# refused on a conflict, checked for shared addresses.
+compare "ETS files listed in turn" "$work/empty" --ets "$fixtures/one_one_3level.csv" --ets "$project/plain.knxproj" \
+    --ets "$fixtures/export_2level.xml"
+compare "ETS files listed in turn, JSON" "$work/empty" --ets "$fixtures/one_one_2level.csv" \
+    --ets "$project/ets6.knxproj" --json --password-file "$project/password"
+compare "ETS files merged" "$work/empty" --ets "$project/plain.knxproj" --ets "$project/ets5.knxproj" \
+    --ets "$fixtures/one_one_3level.csv" --to 2-level --password-file "$project/password"
+compare "ETS files in conflict" "$work/empty" --ets "$fixtures/export_3level.xml" --ets "$fixtures/one_one_3level.csv" \
+    --to free
+compare "ETS files checked" "$work/empty" --ets "$fixtures/export_3level.xml" --ets "$fixtures/one_one_3level.csv" \
+    --ets "$fixtures/export_free.xml" --check
 
 # A reader that stops early (head) ends the run quietly, with status 2 on
 # both: Windows has no SIGPIPE, so the Linux build runs with it ignored.
