@@ -56,6 +56,25 @@ std::string CheckStyle(std::string_view text) {
     return "takes 3-level, 2-level or free, not \"" + std::string(text) + "\"";
 }
 
+std::string CheckFormat(std::string_view text) {
+    if (text == "csv" || text == "xml") return {};
+    return "takes csv or xml, not \"" + std::string(text) + "\"";
+}
+
+std::optional<WrittenFormat> FormatNamed(std::string_view name) noexcept {
+    if (name == "csv") return WrittenFormat::Csv;
+    if (name == "xml") return WrittenFormat::Xml;
+    return std::nullopt;
+}
+
+// ".csv" or ".xml" at the end of a file name, in any case.
+std::optional<WrittenFormat> FormatOfExtension(std::string_view path) noexcept {
+    if (path.size() < 4 || path[path.size() - 4] != '.') return std::nullopt;
+    std::string extension;
+    for (const char c : path.substr(path.size() - 3)) extension += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return FormatNamed(extension);
+}
+
 constexpr std::array kOptions{
     OptionRow{"--help", "-h", "", "Print this help and exit", &Options::help},
     OptionRow{"--json", "", "", "Print JSON Lines instead of tab-separated columns", &Options::json},
@@ -65,12 +84,16 @@ constexpr std::array kOptions{
     OptionRow{"--ets", "", "FILE", "List the group addresses of an ETS export or project", &Options::etsFile},
     OptionRow{"--to", "", "STYLE", "Convert the --ets file to 3-level, 2-level or free", &Options::toStyle,
               CheckStyle, "--ets", kStyleChoices},
+    OptionRow{"--format", "", "FORMAT", "Write a project as csv or xml (default: OUT's extension)",
+              &Options::format, CheckFormat, "--ets", "csv xml"},
     OptionRow{"--output", "", "OUT", "Write the converted file whole to OUT (-: standard output)",
-              &Options::outputFile, CheckOutput, "--to"},
+              &Options::outputFile, CheckOutput, "--ets"},
+    OptionRow{"--fill-types", "", "", "Give typeless addresses their objects' type",
+              &Options::fillTypes, nullptr, "--ets"},
     OptionRow{"--password-file", "", "FILE", "The password of a protected project: FILE's first line",
               &Options::passwordFile, nullptr, "--ets"},
-    OptionRow{"--quiet", "", "", "With --to: no note of the groups that STYLE leaves out", &Options::quiet, nullptr,
-              "--to"},
+    OptionRow{"--quiet", "", "", "When writing: no note of the groups that are left out", &Options::quiet, nullptr,
+              "--ets"},
     OptionRow{"--version", "", "", "Print the version and exit", &Options::version},
 };
 
@@ -311,6 +334,12 @@ bool IsGiven(const Options& options, const OptionRow& row) noexcept {
 
 std::span<const OptionRow> OptionTable() noexcept { return kOptions; }
 
+std::optional<WrittenFormat> FormatAsked(const Options& options) noexcept {
+    if (options.format) return FormatNamed(*options.format);
+    if (options.outputFile) return FormatOfExtension(*options.outputFile);
+    return std::nullopt;
+}
+
 std::variant<Options, UsageError> ParseArguments(std::span<const std::string_view> arguments) {
     Options options;
     // The first error is the one reported, after all arguments were read, so
@@ -383,6 +412,20 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string_vie
         fail("--ets reads its addresses from the file: it takes no TEXT and no --step");
     }
     if (options.toStyle && options.json) fail("--to writes a file, --json lists addresses: give one of them");
+    if (options.json && (options.format || options.outputFile)) {
+        fail(std::string(options.format ? "--format" : "--output") +
+             " writes a file, --json lists addresses: give one of them");
+    }
+    if (options.fillTypes && !WritesFile(options)) {
+        fail("--fill-types fills the types of a written file: give --to, --format or --output");
+    }
+    if (options.format && options.outputFile) {
+        const auto extension = FormatOfExtension(*options.outputFile);
+        if (extension && extension != FormatNamed(*options.format)) {
+            fail("--format " + *options.format + " contradicts --output " + *options.outputFile +
+                 ": give an OUT that ends in ." + *options.format + ", or leave --format out");
+        }
+    }
     if (error) return UsageError{std::move(*error)};
     if (options.countText) options.stepCount = *ParseCount(*options.countText);
     return options;

@@ -17,6 +17,7 @@
 #include "conversion/notations.h"
 #include "ets/address_text.h"
 #include "ets/csv_export.h"
+#include "ets/csv_export_writer.h"
 #include "ets/file_kind.h"
 #include "ets/project.h"
 #include "ets/text_encoding.h"
@@ -280,6 +281,38 @@ bool HoldsNothing(std::string_view bytes) {
 // is: read as bytes, every line of it would be named for what it is not.
 bool StartsAsUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
 
+
+// With --fill-types the user is told, in one line, which written addresses
+// still have no type: their count and the first few, in the written style.
+void NameTypeless(std::string_view name, const ets::GroupAddressFile& file, AddressStyle style,
+                  ets::WrittenTypes types) {
+    if (types != ets::WrittenTypes::Filled) return;
+    constexpr std::size_t kNamed = 10;
+    std::size_t count = 0;
+    std::string named;
+    for (const ets::GroupAddress& address : file.addresses) {
+        if (ets::WrittenTypeOf(address, types)) continue;
+        if (++count <= kNamed) named += (count == 1 ? "" : ", ") + ets::AddressTextIn(address.value, style);
+    }
+    if (count == 0) return;
+    if (count > kNamed) named += " and " + std::to_string(count - kNamed) + " more";
+    Tell(ForTerminal(name) + ": " + std::to_string(count) + " of " + std::to_string(file.addresses.size()) +
+         (count == 1 ? " address has" : " addresses have") + " no type: " + named + "\n");
+}
+
+const char* FormatName(WrittenFormat format) { return format == WrittenFormat::Csv ? "CSV" : "XML"; }
+
+// An export is written as the kind it is: its groups, comments and bytes are
+// kept by editing its own text, which a writer of the other kind would lose.
+std::optional<int> RefuseOtherFormat(std::string_view name, const Options& options, WrittenFormat kind) {
+    const auto asked = FormatAsked(options);
+    if (!asked || *asked == kind) return std::nullopt;
+    const std::string why = options.format ? "--format " + *options.format : "--output " + *options.outputFile;
+    Tell(ForTerminal(name) + ": a " + FormatName(kind) + " export is written as " + FormatName(kind) + " only: " +
+         ForTerminal(why) + " asks for " + FormatName(*asked) + " (a project can be written as either)\n");
+    return 2;
+}
+
 }  // namespace
 
 int RunEtsMode(const Options& options) {
@@ -322,10 +355,11 @@ int RunEtsMode(const Options& options) {
     if (const auto refused = RefuseOtherKind(name, input.bytes())) return *refused;
     const std::optional<AddressStyle> target =
         options.toStyle ? ets::StyleNamed(*options.toStyle) : std::optional<AddressStyle>{};
+    const ets::WrittenTypes types = options.fillTypes ? ets::WrittenTypes::Filled : ets::WrittenTypes::Own;
 
     switch (KindOf(input.bytes())) {
         case FileKind::Project: {
-            if (!target) {
+            if (!WritesFile(options)) {
                 ProjectLister lister(options.json);
                 if (const auto refusal = ListProjectFile(input.bytes(), name, options.passwordFile, lister)) {
                     Tell(ForTerminal(refusal->message) + "\n");
@@ -339,29 +373,48 @@ int RunEtsMode(const Options& options) {
                 return 2;
             }
             const auto& file = KeptUntilExit(std::get<ets::GroupAddressFile>(std::move(project)));
-            const ets::ConvertedFile converted = ets::WriteXmlExportNamingDropped(file, *target);
+            // Without --to, the project's own style.
+            const AddressStyle style = target.value_or(file.style);
+            const ets::ConvertedFile converted = FormatAsked(options).value_or(WrittenFormat::Xml) == WrittenFormat::Csv
+                                                     ? ets::WriteCsvExport(file, style, types)
+                                                     : ets::WriteXmlExportNamingDropped(file, style, types);
             NameDropped(name, converted.dropped, options.quiet);
+            NameTypeless(name, file, style, types);
             return Deliver(options, converted.text);
         }
         case FileKind::Xml:
         case FileKind::Csv: {
             const bool xml = KindOf(input.bytes()) == FileKind::Xml;
-            if (!target) {
+            if (!WritesFile(options)) {
                 const ets::ReadResult read = xml ? ets::ReadXmlExport(input.bytes()) : ets::ReadCsvExport(input.bytes());
                 if (const auto* errors = std::get_if<ets::FileErrors>(&read)) return Refuse(name, *errors);
                 return List(std::get<ets::GroupAddressFile>(read), options.json);
             }
+            if (const auto refused = RefuseOtherFormat(name, options, xml ? WrittenFormat::Xml : WrittenFormat::Csv)) {
+                return *refused;
+            }
+            // The model is read only when its style or its types are asked
+            // for: converting a CSV export is done by edits of its text.
+            std::optional<ets::GroupAddressFile> model;
+            if (!target || options.fillTypes) {
+                ets::ReadResult read = xml ? ets::ReadXmlExport(input.bytes()) : ets::ReadCsvExport(input.bytes());
+                if (const auto* errors = std::get_if<ets::FileErrors>(&read)) return Refuse(name, *errors);
+                model = std::get<ets::GroupAddressFile>(std::move(read));
+            }
+            const AddressStyle style = target ? *target : model->style;
             if (!xml) {
-                const auto edited = ets::ConvertCsvExportAsEdits(input.bytes(), *target);
+                const auto edited = ets::ConvertCsvExportAsEdits(input.bytes(), style);
                 if (const auto* errors = std::get_if<ets::FileErrors>(&edited)) return Refuse(name, *errors);
                 const auto& file = std::get<ets::EditedExport>(edited);
                 NameDropped(name, file.dropped, options.quiet);
+                if (model) NameTypeless(name, *model, style, types);
                 return DeliverThrough(options, EditedOutput{file});
             }
-            const ets::ConvertResult converted = ets::ConvertXmlExport(input.bytes(), *target);
+            const ets::ConvertResult converted = ets::ConvertXmlExport(input.bytes(), style);
             if (const auto* errors = std::get_if<ets::FileErrors>(&converted)) return Refuse(name, *errors);
             const auto& file = std::get<ets::ConvertedFile>(converted);
             NameDropped(name, file.dropped, options.quiet);
+            if (model) NameTypeless(name, *model, style, types);
             return Deliver(options, file.text);
         }
     }

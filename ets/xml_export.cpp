@@ -563,31 +563,16 @@ ConvertedFile Rewrite(std::string_view text, const ParsedXml& parsed, AddressSty
     return result;
 }
 
-std::string AddressElement(const GroupAddress& address, AddressStyle style) {
+std::string AddressElement(const GroupAddress& address, AddressStyle style, WrittenTypes types) {
     std::string out = "<GroupAddress Name=\"" + EscapeAttribute(address.name) + "\" Address=\"" +
                       AddressTextIn(address.value, style) + "\"";
     if (address.central) out += " Central=\"true\"";
     if (address.unfiltered) out += " Unfiltered=\"true\"";
     if (!address.description.empty()) out += " Description=\"" + EscapeAttribute(address.description) + "\"";
-    if (address.dpt) out += " DPTs=\"" + EscapeAttribute(*address.dpt) + "\"";
+    if (const auto& type = WrittenTypeOf(address, types)) out += " DPTs=\"" + EscapeAttribute(*type) + "\"";
     if (address.security) out += " Security=\"" + EscapeAttribute(*address.security) + "\"";
     out += " />";
     return out;
-}
-
-// A project's range tree as the transform's list, parents before children.
-void Flatten(const std::vector<GroupRange>& ranges, std::optional<std::size_t> parent,
-             std::vector<const GroupRange*>& flat, std::vector<SourceRange>& sources,
-             std::vector<SourceAddress>& addresses) {
-    for (const GroupRange& range : ranges) {
-        const std::size_t index = sources.size();
-        flat.push_back(&range);
-        sources.push_back({Span{range.start, range.end}, parent});
-        for (const std::size_t a : range.addresses) {
-            if (a < addresses.size()) addresses[a].range = index;
-        }
-        Flatten(range.ranges, index, flat, sources, addresses);
-    }
 }
 
 }  // namespace
@@ -620,47 +605,34 @@ ConvertResult ConvertXmlExport(std::string_view bytes, AddressStyle target) {
     return Rewrite(bytes, parsed, target);
 }
 
-ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target) {
-    std::vector<const GroupRange*> flat;
-    std::vector<SourceRange> sources;
-    std::vector<SourceAddress> addresses(file.addresses.size());
-    for (std::size_t i = 0; i < file.addresses.size(); ++i) addresses[i].value = file.addresses[i].value;
-    Flatten(file.ranges, std::nullopt, flat, sources, addresses);
-    const GroupPlan plan = PlanGroups(sources, addresses, file.style, target);
-
+ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target, WrittenTypes types) {
+    const ModelPlan planned = PlanModelGroups(file, target);
     ConvertedFile result;
-    for (const DroppedRange& dropped : plan.dropped) {
-        const GroupRange& range = *flat[dropped.source];
-        result.dropped.push_back(
-            {std::nullopt, dropped.writtenAs ? SecondGroupMessage(sources[dropped.source].bounds, range.name,
-                                                                  flat[*plan.ranges[*dropped.writtenAs].source]->name,
-                                                                  target)
-                                             : DroppedGroupMessage(sources[dropped.source].bounds, range.name,
-                                                                   file.style, target)});
-    }
+    result.dropped = DroppedRangeNotes(planned, file.style, target);
     std::string& out = result.text;
+    // Some 120 bytes an address: room for the whole text at once spares
+    // copying it as it grows.
+    out.reserve(file.addresses.size() * 128 + planned.plan.ranges.size() * 96 + 256);
     out = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
           "<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">";
     std::string element;
-    TreeWriter(plan, out, "\r\n", "  ")
+    TreeWriter(planned.plan, out, "\r\n", "  ")
         .Write(
             1,
-            [&](std::size_t planned, bool empty) {
-                const PlannedRange& range = plan.ranges[planned];
-                element = RangeStartTag(range.source ? std::string_view(flat[*range.source]->name) : "",
-                                        range.bounds, empty);
+            [&](std::size_t range, bool empty) {
+                element = RangeStartTag(planned.NameOf(range), planned.plan.ranges[range].bounds, empty);
                 return Element{element, {}};
             },
             [&](std::size_t address) {
-                element = AddressElement(file.addresses[address], target);
+                element = AddressElement(file.addresses[address], target, types);
                 return Element{element, {}};
             });
     out += "\r\n</GroupAddress-Export>\r\n";
     return result;
 }
 
-std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target) {
-    return WriteXmlExportNamingDropped(file, target).text;
+std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target, WrittenTypes types) {
+    return WriteXmlExportNamingDropped(file, target, types).text;
 }
 
 }  // namespace trelo::ets

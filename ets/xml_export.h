@@ -26,7 +26,9 @@ namespace trelo::ets {
 
 // A project's group addresses as an ETS XML group-address export in `target`
 // style, the groups the target lacks named in `dropped` (without a line).
-[[nodiscard]] ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target);
-[[nodiscard]] std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target);
+[[nodiscard]] ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target,
+                                                        WrittenTypes types = WrittenTypes::Own);
+[[nodiscard]] std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target,
+                                         WrittenTypes types = WrittenTypes::Own);
 
 }  // namespace trelo::ets
