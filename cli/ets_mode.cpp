@@ -297,7 +297,7 @@ void NameTypeless(std::string_view name, const ets::GroupAddressFile& file, Addr
     if (count == 0) return;
     if (count > kNamed) named += " and " + std::to_string(count - kNamed) + " more";
     Tell(ForTerminal(name) + ": " + std::to_string(count) + " of " + std::to_string(file.addresses.size()) +
-         (count == 1 ? " address has" : " addresses have") + " no type: " + named + "\n");
+         (count == 1 ? " addresses has" : " addresses have") + " no type: " + named + "\n");
 }
 
 const char* FormatName(WrittenFormat format) { return format == WrittenFormat::Csv ? "CSV" : "XML"; }
