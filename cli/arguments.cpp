@@ -200,8 +200,20 @@ CONVERTING AN ETS EXPORT
   STYLE: a range whose bounds are a group of STYLE keeps its name, free holds
   every range, each group is written once, the ones an address needs are
   added unnamed, and the ones STYLE has no place for are left out, each named
-  once on standard error as FILE:LINE (not with --quiet). A project becomes an
-  XML group-address export in STYLE.
+  once on standard error as FILE:LINE (not with --quiet).
+
+  A project is written as an XML group-address export or as ETS's CSV export
+  in the 1/1 layout (tab, every field quoted, CRLF, UTF-8, the group rows
+  "1/-/-", "1/2/-" or "1/-" before their addresses; a free range that is no
+  main or middle group has no row and is named): --format csv or xml, else
+  the extension of OUT (.csv or .xml, in any case), else XML. --format that
+  contradicts OUT's extension is refused. Without --to, a project is written
+  in its own style when --format or --output is given. An export is written
+  as the kind it is: a CSV export as CSV, an XML export as XML.
+
+  With --fill-types, an address without a type of its own is written with
+  the type that its linked objects give, and the addresses still without one
+  are counted on standard error in one line, the first ten named.
 
   The converted file goes to standard output unless --output OUT names a file
   ("-": standard output), which is written whole or not at all, keeps its
@@ -224,6 +236,7 @@ EXAMPLES
   $ trelo-cli --ets Haus.csv
   $ trelo-cli --ets Haus.csv --to 3-level --output Haus-3level.csv
   $ trelo-cli --ets Haus.knxproj --password-file pw --to free
+  $ trelo-cli --ets Haus.knxproj --fill-types --output Haus.csv
 
 EXIT STATUS
   0  every record was shown; --ets: the file was listed or converted
@@ -436,7 +449,7 @@ std::string HelpText() {
     constexpr std::size_t kHelpWidth = 80;
     std::string help(kDescription);
     help += "\n\nUsage: trelo-cli [OPTIONS] [--] [TEXT...]\n"
-            "   or: trelo-cli --ets FILE [--json | --to STYLE [--output OUT]]\n\n"
+            "   or: trelo-cli --ets FILE [--json | [--to STYLE] [--format FORMAT] [--output OUT]]\n\n"
             "  TEXT ...            Address texts; without them, lines of standard input\n\n"
             "Options:\n";
     for (const OptionRow& row : kOptions) {
