@@ -449,7 +449,8 @@ std::string HelpText() {
     constexpr std::size_t kHelpWidth = 80;
     std::string help(kDescription);
     help += "\n\nUsage: trelo-cli [OPTIONS] [--] [TEXT...]\n"
-            "   or: trelo-cli --ets FILE [--json | [--to STYLE] [--format FORMAT] [--output OUT]]\n\n"
+            "   or: trelo-cli --ets FILE [--json]\n"
+            "   or: trelo-cli --ets FILE [--to STYLE] [--format FORMAT] [--output OUT]\n\n"
             "  TEXT ...            Address texts; without them, lines of standard input\n\n"
             "Options:\n";
     for (const OptionRow& row : kOptions) {

@@ -761,14 +761,14 @@ std::variant<GroupAddressFile, ProjectFailure> ReadProject(std::string_view byte
     GroupAddressFile file;
     file.projectName = project.projectName;
     // A large project's addresses would otherwise be moved into fresh room
-    // each time the list grows, and the page faults of that room cost more
-    // than reading them: room for as many as there are address tags, at once.
-    file.addresses.reserve(CountOf(project.installation.view(), "<GroupAddress "));
-    AdviseHugePages(file.addresses.data(), file.addresses.capacity() * sizeof(GroupAddress));
-    // Most addresses make two or three small blocks (a name too long to be
-    // kept in place, the names of their ranges), and a writer's plan and
-    // text some more: some 256 bytes of heap each.
-    ReserveHeapOnHugePages(file.addresses.capacity() * 256);
+    // each time the list grows: room for as many as there are address tags,
+    // at once. With it, their small blocks (a name too long to be kept in
+    // place, the names of their ranges) and a writer's plan and text: some
+    // 256 bytes each. The page faults of that room cost more than reading
+    // the addresses, so it is put on huge pages.
+    const std::size_t count = CountOf(project.installation.view(), "<GroupAddress ");
+    ReserveHeapOnHugePages(count * (sizeof(GroupAddress) + 256));
+    file.addresses.reserve(count);
     ModelBuilder builder(file);
     if (auto failure = ReadInstallation(project, builder, file.style, Texts::Decoded)) {
         return std::move(*failure);
