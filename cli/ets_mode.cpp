@@ -1,5 +1,6 @@
 #include "cli/ets_mode.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -288,11 +289,16 @@ void NameTypeless(std::string_view name, const ets::GroupAddressFile& file, Addr
                   ets::WrittenTypes types) {
     if (types != ets::WrittenTypes::Filled) return;
     constexpr std::size_t kNamed = 10;
-    std::size_t count = 0;
-    std::string named;
+    // Named in address order, as the file writes them.
+    std::vector<std::uint16_t> typeless;
     for (const ets::GroupAddress& address : file.addresses) {
-        if (ets::WrittenTypeOf(address, types)) continue;
-        if (++count <= kNamed) named += (count == 1 ? "" : ", ") + ets::AddressTextIn(address.value, style);
+        if (!ets::WrittenTypeOf(address, types)) typeless.push_back(address.value);
+    }
+    std::sort(typeless.begin(), typeless.end());
+    const std::size_t count = typeless.size();
+    std::string named;
+    for (std::size_t i = 0; i < count && i < kNamed; ++i) {
+        named += (i == 0 ? "" : ", ") + ets::AddressTextIn(typeless[i], style);
     }
     if (count == 0) return;
     if (count > kNamed) named += " and " + std::to_string(count - kNamed) + " more";

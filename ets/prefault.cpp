@@ -1,7 +1,5 @@
 #include "ets/prefault.h"
 
-#include <algorithm>
-
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
@@ -53,7 +51,7 @@ void AdviseHugePages(void* begin, std::size_t size) noexcept {
 void ReserveHeapOnHugePages(std::size_t size) noexcept {
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
     constexpr std::size_t kWorthIt = std::size_t{4} << 20;
-    constexpr std::size_t kLargest = std::size_t{1} << 30;
+    constexpr std::size_t kLargest = std::size_t{1} << 29;  // twice this is still an int
     if (size < kWorthIt || size > kLargest) return;
     // A block of `size` taken from the heap rather than mapped on its own,
     // and its room kept when it is given back: the heap has grown by it,
