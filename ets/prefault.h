@@ -22,8 +22,11 @@ void AdviseHugePages(void* begin, std::size_t size) noexcept;
 
 // Grows the heap that small blocks come from by `size` bytes at once, on
 // huge pages (AdviseHugePages), for a model of many small strings about to
-// be made: its blocks then cost no page fault each. With the GNU C library
-// on Linux only; elsewhere it does nothing.
+// be made: its blocks then cost no page fault each. The heap's mapping and
+// trimming thresholds stay raised to twice `size` afterwards, so that the
+// room is neither handed back nor bypassed by the model's larger blocks.
+// With the GNU C library on Linux, for 4 MiB to 512 MiB; elsewhere it does
+// nothing.
 void ReserveHeapOnHugePages(std::size_t size) noexcept;
 
 }  // namespace trelo::ets
