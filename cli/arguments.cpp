@@ -57,6 +57,25 @@ std::string CheckStyle(std::string_view text) {
     return "takes 3-level, 2-level or free, not \"" + std::string(text) + "\"";
 }
 
+std::string CheckFormat(std::string_view text) {
+    if (text == "csv" || text == "xml") return {};
+    return "takes csv or xml, not \"" + std::string(text) + "\"";
+}
+
+std::optional<WrittenFormat> FormatNamed(std::string_view name) noexcept {
+    if (name == "csv") return WrittenFormat::Csv;
+    if (name == "xml") return WrittenFormat::Xml;
+    return std::nullopt;
+}
+
+// ".csv" or ".xml" at the end of a file name, in any case.
+std::optional<WrittenFormat> FormatOfExtension(std::string_view path) noexcept {
+    if (path.size() < 4 || path[path.size() - 4] != '.') return std::nullopt;
+    std::string extension;
+    for (const char c : path.substr(path.size() - 3)) extension += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return FormatNamed(extension);
+}
+
 constexpr std::array kOptions{
     OptionRow{"--help", "-h", "", "Print this help and exit", &Options::help},
     OptionRow{"--json", "", "", "Print JSON Lines instead of tab-separated columns", &Options::json},
@@ -66,12 +85,16 @@ constexpr std::array kOptions{
     OptionRow{"--ets", "", "FILE", "An ETS export or project to list; once for each file", &Options::etsFiles},
     OptionRow{"--to", "", "STYLE", "Convert the --ets file(s) to 3-level, 2-level or free", &Options::toStyle,
               CheckStyle, "--ets", kStyleChoices},
+    OptionRow{"--format", "", "FORMAT", "Write a project as csv or xml (default: OUT's extension)",
+              &Options::format, CheckFormat, "--ets", "csv xml"},
     OptionRow{"--output", "", "OUT", "Write the converted file whole to OUT (-: standard output)",
-              &Options::outputFile, CheckOutput, "--to"},
+              &Options::outputFile, CheckOutput, "--ets"},
+    OptionRow{"--fill-types", "", "", "Give typeless addresses their objects' type",
+              &Options::fillTypes, nullptr, "--ets"},
     OptionRow{"--password-file", "", "FILE", "The password of protected projects: FILE's first line",
               &Options::passwordFile, nullptr, "--ets"},
-    OptionRow{"--quiet", "", "", "With --to: no notes of groups left out or renamed", &Options::quiet, nullptr,
-              "--to"},
+    OptionRow{"--quiet", "", "", "When writing: no notes of groups left out or renamed", &Options::quiet, nullptr,
+              "--ets"},
     OptionRow{"--check", "", "", "Name each address that more than one --ets file uses", &Options::check, nullptr,
               "--ets"},
     OptionRow{"--version", "", "", "Print the version and exit", &Options::version},
@@ -180,8 +203,20 @@ CONVERTING AN ETS EXPORT
   STYLE: a range whose bounds are a group of STYLE keeps its name, free holds
   every range, each group is written once, the ones an address needs are
   added unnamed, and the ones STYLE has no place for are left out, each named
-  once on standard error as FILE:LINE (not with --quiet). A project becomes an
-  XML group-address export in STYLE.
+  once on standard error as FILE:LINE (not with --quiet).
+
+  A project is written as an XML group-address export or as ETS's CSV export
+  in the 1/1 layout (tab, every field quoted, CRLF, UTF-8, the group rows
+  "1/-/-", "1/2/-" or "1/-" before their addresses; a free range that is no
+  main or middle group has no row and is named): --format csv or xml, else
+  the extension of OUT (.csv or .xml, in any case), else XML. --format that
+  contradicts OUT's extension is refused. Without --to, a project is written
+  in its own style when --format or --output is given. An export is written
+  as the kind it is: a CSV export as CSV, an XML export as XML.
+
+  With --fill-types, an address without a type of its own is written with
+  the type that its linked objects give, and the addresses still without one
+  are counted on standard error in one line, the first ten named.
 
   The converted file goes to standard output unless --output OUT names a file
   ("-": standard output), which is written whole or not at all, keeps its
@@ -201,23 +236,25 @@ SEVERAL ETS FILES
   Listed, they follow one another in the order given, each line after the
   file's name (a first column) and each JSON object with the key file.
 
-  With --to STYLE they are merged into one export of the first file's kind
-  (a project: an XML export), every address in STYLE. An address that two
-  files give the same name and type is written once, with the first file's
-  description and flags. No type agrees with any type, and a main type
-  (DPT-1) with its subtypes (DPST-1-8); the more telling one is written. A
-  range of a group that an earlier file has keeps the earlier name, and the
-  later one is named in a note (not with --quiet). Every other range of each
-  file is kept as converting that file alone keeps it.
+  Written (--to, --format or --output), they are merged into one export of
+  the format asked for, else of the first file's kind (a project: XML),
+  every address in STYLE (without --to: the first file's style).
+
+  An address that two files give the same name and type is written once,
+  with the first file's description and flags. No type agrees with any
+  type, and a main type (DPT-1) with its subtypes (DPST-1-8); the more
+  telling one is written. A range of a group that an earlier file has keeps
+  the earlier name, and the later one is named in a note (not with
+  --quiet). Every other range is kept as writing its file alone keeps it.
 
   Two names or two types for one address are a conflict: each is named on
   standard error as FILE:LINE: ADDRESS "NAME" and FILE:LINE: ADDRESS "NAME",
   nothing is written, and the exit status is 1.
 
-  With --check (no --to, --output or --json) nothing is written: each
-  address that more than one file uses, whatever its names, is named as a
-  conflict is, on standard output, and the exit status is 1; when the files
-  share none, nothing is printed and the status is 0.
+  With --check (no --to, --format, --output or --json) nothing is written:
+  each address that more than one file uses, whatever its names, is named
+  as a conflict is, on standard output, and the exit status is 1; when the
+  files share none, nothing is printed and the status is 0.
 
 EXAMPLES
   $ trelo-cli 1/2/3                0A03  1/515  1/2/3  1/2/3
@@ -229,6 +266,7 @@ EXAMPLES
   $ trelo-cli --ets Haus.csv
   $ trelo-cli --ets Haus.csv --to 3-level --output Haus-3level.csv
   $ trelo-cli --ets Haus.knxproj --password-file pw --to free
+  $ trelo-cli --ets Haus.knxproj --fill-types --output Haus.csv
   $ trelo-cli --ets Haus.xml --ets Hof.csv --to 3-level > Alle.xml
   $ trelo-cli --ets Haus.xml --ets Hof.csv --check
 
@@ -350,6 +388,12 @@ bool IsGiven(const Options& options, const OptionRow& row) noexcept {
 
 std::span<const OptionRow> OptionTable() noexcept { return kOptions; }
 
+std::optional<WrittenFormat> FormatAsked(const Options& options) noexcept {
+    if (options.format) return FormatNamed(*options.format);
+    if (options.outputFile) return FormatOfExtension(*options.outputFile);
+    return std::nullopt;
+}
+
 std::variant<Options, UsageError> ParseArguments(std::span<const std::string_view> arguments) {
     Options options;
     // The first error is the one reported, after all arguments were read, so
@@ -428,10 +472,24 @@ std::variant<Options, UsageError> ParseArguments(std::span<const std::string_vie
         fail("--ets reads its addresses from the file: it takes no TEXT and no --step");
     }
     if (options.toStyle && options.json) fail("--to writes a file, --json lists addresses: give one of them");
+    if (options.json && (options.format || options.outputFile)) {
+        fail(std::string(options.format ? "--format" : "--output") +
+             " writes a file, --json lists addresses: give one of them");
+    }
+    if (options.fillTypes && !WritesFile(options)) {
+        fail("--fill-types fills the types of a written file: give --to, --format or --output");
+    }
+    if (options.format && options.outputFile) {
+        const auto extension = FormatOfExtension(*options.outputFile);
+        if (extension && extension != FormatNamed(*options.format)) {
+            fail("--format " + *options.format + " contradicts --output " + *options.outputFile +
+                 ": give an OUT that ends in ." + *options.format + ", or leave --format out");
+        }
+    }
     if (options.check) {
-        if (options.toStyle || options.outputFile || options.json) {
-            fail("--check names the addresses the files share and writes nothing: it takes no --to, --output or "
-                 "--json");
+        if (WritesFile(options) || options.json || options.fillTypes) {
+            fail("--check names the addresses the files share and writes nothing: it takes no --to, --format, "
+                 "--output, --fill-types or --json");
         } else if (options.etsFiles.size() < 2) {
             fail("--check compares files: give --ets two or more times");
         }
@@ -446,7 +504,9 @@ std::string HelpText() {
     constexpr std::size_t kHelpWidth = 80;
     std::string help(kDescription);
     help += "\n\nUsage: trelo-cli [OPTIONS] [--] [TEXT...]\n"
-            "   or: trelo-cli --ets FILE [--ets FILE...] [--json | --to STYLE [--output OUT]]\n"
+            "   or: trelo-cli --ets FILE [--json]\n"
+            "   or: trelo-cli --ets FILE [--to STYLE] [--format FORMAT] [--output OUT]\n"
+            "   or: trelo-cli --ets FILE --ets FILE... [--json | --to STYLE [--output OUT]]\n"
             "   or: trelo-cli --ets FILE --ets FILE... --check\n\n"
             "  TEXT ...            Address texts; without them, lines of standard input\n\n"
             "Options:\n";

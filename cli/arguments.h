@@ -30,8 +30,10 @@ struct Options {
     std::vector<std::string> etsFiles;
     std::optional<std::string> toStyle;
     std::optional<std::string> outputFile;
+    std::optional<std::string> format;  // "csv" or "xml": what a project is written as
     std::optional<std::string> passwordFile;
-    bool quiet = false;  // no notes of the groups that --to leaves out
+    bool fillTypes = false;  // a written address without a type of its own gets its objects' type
+    bool quiet = false;  // no notes of the groups that a written file leaves out or renames
     bool check = false;  // name the addresses that several --ets files share, write nothing
     std::vector<std::string> texts;
 
@@ -70,6 +72,18 @@ struct UsageError {
 // argument is a text. --help and --version are answered even when other
 // arguments are wrong.
 [[nodiscard]] std::variant<Options, UsageError> ParseArguments(std::span<const std::string_view> arguments);
+
+enum class WrittenFormat { Csv, Xml };
+
+// What --ets writes as, when the command line says: --format, else the
+// extension of --output (.csv or .xml, in any case). Without either, the
+// input's own kind decides (a project: XML).
+[[nodiscard]] std::optional<WrittenFormat> FormatAsked(const Options& options) noexcept;
+
+// A file is written (rather than listed) when any of these is given.
+[[nodiscard]] inline bool WritesFile(const Options& options) noexcept {
+    return options.toStyle || options.format || options.outputFile;
+}
 
 // The text of --help.
 [[nodiscard]] std::string HelpText();

@@ -1,5 +1,6 @@
 #include "cli/ets_mode.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -17,6 +18,7 @@
 #include "conversion/notations.h"
 #include "ets/address_text.h"
 #include "ets/csv_export.h"
+#include "ets/csv_export_writer.h"
 #include "ets/file_kind.h"
 #include "ets/group_levels.h"
 #include "ets/merge.h"
@@ -294,6 +296,42 @@ bool HoldsNothing(std::string_view bytes) {
 // is: read as bytes, every line of it would be named for what it is not.
 bool StartsAsUtf16(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
 
+// With --fill-types the user is told, in one line, which written addresses
+// still have no type: their count and the first few, in the written style.
+void NameTypeless(std::string_view name, const ets::GroupAddressFile& file, AddressStyle style,
+                  ets::WrittenTypes types) {
+    if (types != ets::WrittenTypes::Filled) return;
+    constexpr std::size_t kNamed = 10;
+    // Named in address order, as the file writes them.
+    std::vector<std::uint16_t> typeless;
+    for (const ets::GroupAddress& address : file.addresses) {
+        if (!ets::WrittenTypeOf(address, types)) typeless.push_back(address.value);
+    }
+    std::sort(typeless.begin(), typeless.end());
+    const std::size_t count = typeless.size();
+    std::string named;
+    for (std::size_t i = 0; i < count && i < kNamed; ++i) {
+        named += (i == 0 ? "" : ", ") + ets::AddressTextIn(typeless[i], style);
+    }
+    if (count == 0) return;
+    if (count > kNamed) named += " and " + std::to_string(count - kNamed) + " more";
+    Tell(ForTerminal(name) + ": " + std::to_string(count) + " of " + std::to_string(file.addresses.size()) +
+         (count == 1 ? " addresses has" : " addresses have") + " no type: " + named + "\n");
+}
+
+const char* FormatName(WrittenFormat format) { return format == WrittenFormat::Csv ? "CSV" : "XML"; }
+
+// An export is written as the kind it is: its groups, comments and bytes are
+// kept by editing its own text, which a writer of the other kind would lose.
+std::optional<int> RefuseOtherFormat(std::string_view name, const Options& options, WrittenFormat kind) {
+    const auto asked = FormatAsked(options);
+    if (!asked || *asked == kind) return std::nullopt;
+    const std::string why = options.format ? "--format " + *options.format : "--output " + *options.outputFile;
+    Tell(ForTerminal(name) + ": a " + FormatName(kind) + " export is written as " + FormatName(kind) + " only: " +
+         ForTerminal(why) + " asks for " + FormatName(*asked) + " (a project can be written as either)\n");
+    return 2;
+}
+
 // The user's name of an input, for messages and the listing's file column.
 std::string NameOf(const std::string& path) { return path == "-" ? "standard input" : path; }
 
@@ -368,10 +406,11 @@ int RunOne(const Options& options) {
     if (const auto refused = OpenInput(path, input)) return *refused;
     const std::optional<AddressStyle> target =
         options.toStyle ? ets::StyleNamed(*options.toStyle) : std::optional<AddressStyle>{};
+    const ets::WrittenTypes types = options.fillTypes ? ets::WrittenTypes::Filled : ets::WrittenTypes::Own;
 
     switch (KindOf(input.bytes())) {
         case FileKind::Project: {
-            if (!target) {
+            if (!WritesFile(options)) {
                 OutputBuffer out;
                 ProjectLister lister(out, options.json, std::nullopt);
                 if (const auto refusal = ListProjectFile(input.bytes(), name, options.passwordFile, lister)) {
@@ -386,31 +425,50 @@ int RunOne(const Options& options) {
                 return 2;
             }
             const auto& file = KeptUntilExit(std::get<ets::GroupAddressFile>(std::move(project)));
-            const ets::ConvertedFile converted = ets::WriteXmlExportNamingDropped(file, *target);
+            // Without --to, the project's own style.
+            const AddressStyle style = target.value_or(file.style);
+            const ets::ConvertedFile converted = FormatAsked(options).value_or(WrittenFormat::Xml) == WrittenFormat::Csv
+                                                     ? ets::WriteCsvExport(file, style, types)
+                                                     : ets::WriteXmlExportNamingDropped(file, style, types);
             NameDropped(name, converted.dropped, options.quiet);
+            NameTypeless(name, file, style, types);
             return Deliver(options, converted.text);
         }
         case FileKind::Xml:
         case FileKind::Csv: {
             const bool xml = KindOf(input.bytes()) == FileKind::Xml;
-            if (!target) {
+            if (!WritesFile(options)) {
                 const ets::ReadResult read = xml ? ets::ReadXmlExport(input.bytes()) : ets::ReadCsvExport(input.bytes());
                 if (const auto* errors = std::get_if<ets::FileErrors>(&read)) return Refuse(name, *errors);
                 OutputBuffer out;
                 (void)ListInto(out, std::get<ets::GroupAddressFile>(read), options.json, std::nullopt);
                 return Finished(out);
             }
+            if (const auto refused = RefuseOtherFormat(name, options, xml ? WrittenFormat::Xml : WrittenFormat::Csv)) {
+                return *refused;
+            }
+            // The model is read only when its style or its types are asked
+            // for: converting a CSV export is done by edits of its text.
+            std::optional<ets::GroupAddressFile> model;
+            if (!target || options.fillTypes) {
+                ets::ReadResult read = xml ? ets::ReadXmlExport(input.bytes()) : ets::ReadCsvExport(input.bytes());
+                if (const auto* errors = std::get_if<ets::FileErrors>(&read)) return Refuse(name, *errors);
+                model = std::get<ets::GroupAddressFile>(std::move(read));
+            }
+            const AddressStyle style = target ? *target : model->style;
             if (!xml) {
-                const auto edited = ets::ConvertCsvExportAsEdits(input.bytes(), *target);
+                const auto edited = ets::ConvertCsvExportAsEdits(input.bytes(), style);
                 if (const auto* errors = std::get_if<ets::FileErrors>(&edited)) return Refuse(name, *errors);
                 const auto& file = std::get<ets::EditedExport>(edited);
                 NameDropped(name, file.dropped, options.quiet);
+                if (model) NameTypeless(name, *model, style, types);
                 return DeliverThrough(options, EditedOutput{file});
             }
-            const ets::ConvertResult converted = ets::ConvertXmlExport(input.bytes(), *target);
+            const ets::ConvertResult converted = ets::ConvertXmlExport(input.bytes(), style);
             if (const auto* errors = std::get_if<ets::FileErrors>(&converted)) return Refuse(name, *errors);
             const auto& file = std::get<ets::ConvertedFile>(converted);
             NameDropped(name, file.dropped, options.quiet);
+            if (model) NameTypeless(name, *model, style, types);
             return Deliver(options, file.text);
         }
     }
@@ -517,22 +575,31 @@ int Check(const Options& options) {
     return written != 0 ? written : 1;
 }
 
+// The written file, or a file alone as it would be written, in the format
+// asked for, else the first file's kind (a project: XML). Merged files are
+// written from their model whatever their kinds, so any format will do.
+ets::ConvertedFile WriteAs(const Options& options, const ReadFiles& files, const ets::GroupAddressFile& file,
+                           AddressStyle target) {
+    const WrittenFormat format =
+        FormatAsked(options).value_or(files.firstKind == FileKind::Csv ? WrittenFormat::Csv : WrittenFormat::Xml);
+    const ets::WrittenTypes types = options.fillTypes ? ets::WrittenTypes::Filled : ets::WrittenTypes::Own;
+    return format == WrittenFormat::Csv ? ets::WriteCsvExport(file, target, types)
+                                        : ets::WriteXmlExportNamingDropped(file, target, types);
+}
+
 int Merge(const Options& options) {
-    const AddressStyle target = *ets::StyleNamed(*options.toStyle);
     const auto read = ReadEach(options);
     if (const int* status = std::get_if<int>(&read)) return *status;
     const auto& files = std::get<ReadFiles>(read);
+    // Without --to, the first file's own style.
+    const AddressStyle target =
+        options.toStyle ? *ets::StyleNamed(*options.toStyle) : files.files.front()->style;
     auto merged = ets::MergeFiles(files.files);
     if (const auto* conflicts = std::get_if<std::vector<ets::SharedAddress>>(&merged)) {
         Tell(SharedLines(options, files, *conflicts, target) + "trelo-cli: " + std::to_string(conflicts->size()) +
              (conflicts->size() == 1 ? " address is" : " addresses are") +
              " given other meanings by the files: nothing is written\n");
         return 1;
-    }
-    if (files.firstKind == FileKind::Csv) {
-        Tell("trelo-cli: " + ForTerminal(NameOf(options.etsFiles.front())) +
-             ": merging into a CSV export is not written yet: give an XML export or a project first\n");
-        return 2;
     }
     const auto& result = std::get<ets::MergedFiles>(merged);
     if (!options.quiet) {
@@ -545,11 +612,14 @@ int Merge(const Options& options) {
         Tell(notes);
     }
     // The groups the target has no place for are each file's own: named as
-    // converting that file alone names them.
-    for (std::size_t f = 0; f < files.files.size(); ++f) {
-        NameDropped(NameOf(options.etsFiles[f]), ets::GroupsDroppedIn(*files.files[f], target), options.quiet);
+    // writing that file alone names them.
+    for (std::size_t f = 0; f < files.files.size() && !options.quiet; ++f) {
+        NameDropped(NameOf(options.etsFiles[f]), WriteAs(options, files, *files.files[f], target).dropped, false);
     }
-    return Deliver(options, ets::WriteXmlExport(result.file, target));
+    const ets::ConvertedFile written = WriteAs(options, files, result.file, target);
+    NameTypeless("trelo-cli", result.file, target,
+                 options.fillTypes ? ets::WrittenTypes::Filled : ets::WrittenTypes::Own);
+    return Deliver(options, written.text);
 }
 
 }  // namespace
@@ -558,7 +628,7 @@ int RunEtsMode(const Options& options) {
     if (const auto refused = RefuseClashingFiles(options)) return *refused;
     if (options.check) return Check(options);
     if (options.etsFiles.size() == 1) return RunOne(options);
-    if (options.toStyle) return Merge(options);
+    if (WritesFile(options)) return Merge(options);
     return ListSeveral(options);
 }
 

@@ -6,7 +6,7 @@
 
 namespace trelo::cli {
 
-// Runs the ETS file mode for options with `etsFile`; returns the exit status:
+// Runs the ETS file mode for options with `etsFiles`; returns the exit status:
 // 0 done, 1 bad rows (each named as FILE:LINE: what, nothing written), 2 a
 // file that is no export, could not be read or written, or a password that
 // does not open the project.

@@ -46,6 +46,15 @@ struct GroupAddress {
     return address.dpt ? address.dpt : address.linkedType;
 }
 
+// The types that a written export gives: each address's own, or with
+// --fill-types its own else the one its linked objects give.
+enum class WrittenTypes { Own, Filled };
+
+[[nodiscard]] inline const std::optional<std::string>& WrittenTypeOf(const GroupAddress& address,
+                                                                     WrittenTypes types) noexcept {
+    return types == WrittenTypes::Filled ? TypeOf(address) : address.dpt;
+}
+
 struct GroupRange {
     std::string name;
     std::uint16_t start = 0;

@@ -128,7 +128,42 @@ GroupPlan PlanTargetGroups(const std::vector<SourceRange>& ranges, const std::ve
     return plan;
 }
 
+// A model's range tree as the transform's list, parents before children.
+void Flatten(const std::vector<GroupRange>& ranges, std::optional<std::size_t> parent, ModelPlan& planned,
+             std::vector<SourceAddress>& addresses) {
+    for (const GroupRange& range : ranges) {
+        const std::size_t index = planned.sources.size();
+        planned.models.push_back(&range);
+        planned.sources.push_back({Span{range.start, range.end}, parent});
+        for (const std::size_t a : range.addresses) {
+            if (a < addresses.size()) addresses[a].range = index;
+        }
+        Flatten(range.ranges, index, planned, addresses);
+    }
+}
+
 }  // namespace
+
+ModelPlan PlanModelGroups(const GroupAddressFile& file, AddressStyle target) {
+    ModelPlan planned;
+    std::vector<SourceAddress> addresses(file.addresses.size());
+    for (std::size_t i = 0; i < file.addresses.size(); ++i) addresses[i].value = file.addresses[i].value;
+    Flatten(file.ranges, std::nullopt, planned, addresses);
+    planned.plan = PlanGroups(planned.sources, addresses, file.style, target);
+    return planned;
+}
+
+std::vector<FileError> DroppedRangeNotes(const ModelPlan& planned, AddressStyle from, AddressStyle to) {
+    std::vector<FileError> notes;
+    for (const DroppedRange& dropped : planned.plan.dropped) {
+        const Span bounds = planned.sources[dropped.source].bounds;
+        const std::string& name = planned.models[dropped.source]->name;
+        notes.push_back({std::nullopt, dropped.writtenAs
+                                           ? SecondGroupMessage(bounds, name, planned.NameOf(*dropped.writtenAs), to)
+                                           : DroppedGroupMessage(bounds, name, from, to)});
+    }
+    return notes;
+}
 
 GroupPlan PlanGroups(const std::vector<SourceRange>& ranges, const std::vector<SourceAddress>& addresses,
                      AddressStyle from, AddressStyle to) {

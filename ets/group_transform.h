@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "ets/group_levels.h"
@@ -61,5 +62,23 @@ struct GroupPlan {
 
 [[nodiscard]] GroupPlan PlanGroups(const std::vector<SourceRange>& ranges, const std::vector<SourceAddress>& addresses,
                                    AddressStyle from, AddressStyle to);
+
+// A model's range tree planned for `target`, for the writers of a fresh
+// export: `models[i]` is the model's range behind source range i.
+struct ModelPlan {
+    GroupPlan plan;
+    std::vector<SourceRange> sources;
+    std::vector<const GroupRange*> models;
+    // The name a planned range is written under: its range's, none for an added group.
+    [[nodiscard]] std::string_view NameOf(std::size_t planned) const {
+        const auto& source = plan.ranges[planned].source;
+        return source ? std::string_view(models[*source]->name) : std::string_view();
+    }
+};
+
+[[nodiscard]] ModelPlan PlanModelGroups(const GroupAddressFile& file, AddressStyle target);
+
+// What the user is told of each range that the plan leaves out, without a line.
+[[nodiscard]] std::vector<FileError> DroppedRangeNotes(const ModelPlan& planned, AddressStyle from, AddressStyle to);
 
 }  // namespace trelo::ets

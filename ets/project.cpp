@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ets/address_text.h"
+#include "ets/prefault.h"
 #include "ets/file_kind.h"
 #include "ets/file_rules.h"
 #include "ets/project_password.h"
@@ -709,6 +710,14 @@ std::optional<ProjectFailure> ReadInstallation(const InflatedProject& project, I
     return std::nullopt;
 }
 
+std::size_t CountOf(std::string_view text, std::string_view what) noexcept {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace
 
 bool LooksLikeZip(std::string_view bytes) noexcept {
@@ -751,6 +760,15 @@ std::variant<GroupAddressFile, ProjectFailure> ReadProject(std::string_view byte
     const InflatedProject& project = std::get<InflatedProject>(inflated);
     GroupAddressFile file;
     file.projectName = project.projectName;
+    // A large project's addresses would otherwise be moved into fresh room
+    // each time the list grows: room for as many as there are address tags,
+    // at once. With it, their small blocks (a name too long to be kept in
+    // place, the names of their ranges) and a writer's plan and text: some
+    // 256 bytes each. The page faults of that room cost more than reading
+    // the addresses, so it is put on huge pages.
+    const std::size_t count = CountOf(project.installation.view(), "<GroupAddress ");
+    ReserveHeapOnHugePages(count * (sizeof(GroupAddress) + 256));
+    file.addresses.reserve(count);
     ModelBuilder builder(file);
     if (auto failure = ReadInstallation(project, builder, file.style, Texts::Decoded)) {
         return std::move(*failure);

@@ -563,31 +563,16 @@ ConvertedFile Rewrite(std::string_view text, const ParsedXml& parsed, AddressSty
     return result;
 }
 
-std::string AddressElement(const GroupAddress& address, AddressStyle style) {
+std::string AddressElement(const GroupAddress& address, AddressStyle style, WrittenTypes types) {
     std::string out = "<GroupAddress Name=\"" + EscapeAttribute(address.name) + "\" Address=\"" +
                       AddressTextIn(address.value, style) + "\"";
     if (address.central) out += " Central=\"true\"";
     if (address.unfiltered) out += " Unfiltered=\"true\"";
     if (!address.description.empty()) out += " Description=\"" + EscapeAttribute(address.description) + "\"";
-    if (address.dpt) out += " DPTs=\"" + EscapeAttribute(*address.dpt) + "\"";
+    if (const auto& type = WrittenTypeOf(address, types)) out += " DPTs=\"" + EscapeAttribute(*type) + "\"";
     if (address.security) out += " Security=\"" + EscapeAttribute(*address.security) + "\"";
     out += " />";
     return out;
-}
-
-// A project's range tree as the transform's list, parents before children.
-void Flatten(const std::vector<GroupRange>& ranges, std::optional<std::size_t> parent,
-             std::vector<const GroupRange*>& flat, std::vector<SourceRange>& sources,
-             std::vector<SourceAddress>& addresses) {
-    for (const GroupRange& range : ranges) {
-        const std::size_t index = sources.size();
-        flat.push_back(&range);
-        sources.push_back({Span{range.start, range.end}, parent});
-        for (const std::size_t a : range.addresses) {
-            if (a < addresses.size()) addresses[a].range = index;
-        }
-        Flatten(range.ranges, index, flat, sources, addresses);
-    }
 }
 
 }  // namespace
@@ -620,74 +605,34 @@ ConvertResult ConvertXmlExport(std::string_view bytes, AddressStyle target) {
     return Rewrite(bytes, parsed, target);
 }
 
-namespace {
-
-// A model's ranges as the transform's list, and what it plans for `target`.
-struct PlannedFile {
-    std::vector<const GroupRange*> flat;
-    std::vector<SourceRange> sources;
-    GroupPlan plan;
-};
-
-PlannedFile PlanFile(const GroupAddressFile& file, AddressStyle target) {
-    PlannedFile planned;
-    std::vector<SourceAddress> addresses(file.addresses.size());
-    for (std::size_t i = 0; i < file.addresses.size(); ++i) addresses[i].value = file.addresses[i].value;
-    Flatten(file.ranges, std::nullopt, planned.flat, planned.sources, addresses);
-    planned.plan = PlanGroups(planned.sources, addresses, file.style, target);
-    return planned;
-}
-
-std::vector<FileError> DroppedOf(const GroupAddressFile& file, const PlannedFile& planned, AddressStyle target) {
-    std::vector<FileError> dropped;
-    for (const DroppedRange& range : planned.plan.dropped) {
-        const Span bounds = planned.sources[range.source].bounds;
-        const std::string& name = planned.flat[range.source]->name;
-        dropped.push_back(
-            {std::nullopt,
-             range.writtenAs
-                 ? SecondGroupMessage(bounds, name, planned.flat[*planned.plan.ranges[*range.writtenAs].source]->name,
-                                      target)
-                 : DroppedGroupMessage(bounds, name, file.style, target)});
-    }
-    return dropped;
-}
-
-}  // namespace
-
-std::vector<FileError> GroupsDroppedIn(const GroupAddressFile& file, AddressStyle target) {
-    return DroppedOf(file, PlanFile(file, target), target);
-}
-
-ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target) {
-    const PlannedFile whole = PlanFile(file, target);
-    const std::vector<const GroupRange*>& flat = whole.flat;
-    const GroupPlan& plan = whole.plan;
+ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target, WrittenTypes types) {
+    const ModelPlan planned = PlanModelGroups(file, target);
     ConvertedFile result;
-    result.dropped = DroppedOf(file, whole, target);
+    result.dropped = DroppedRangeNotes(planned, file.style, target);
     std::string& out = result.text;
+    // Some 120 bytes an address: room for the whole text at once spares
+    // copying it as it grows.
+    out.reserve(file.addresses.size() * 128 + planned.plan.ranges.size() * 96 + 256);
     out = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
           "<GroupAddress-Export xmlns=\"http://knx.org/xml/ga-export/01\">";
     std::string element;
-    TreeWriter(plan, out, "\r\n", "  ")
+    TreeWriter(planned.plan, out, "\r\n", "  ")
         .Write(
             1,
-            [&](std::size_t planned, bool empty) {
-                const PlannedRange& range = plan.ranges[planned];
-                element = RangeStartTag(range.source ? std::string_view(flat[*range.source]->name) : "",
-                                        range.bounds, empty);
+            [&](std::size_t range, bool empty) {
+                element = RangeStartTag(planned.NameOf(range), planned.plan.ranges[range].bounds, empty);
                 return Element{element, {}};
             },
             [&](std::size_t address) {
-                element = AddressElement(file.addresses[address], target);
+                element = AddressElement(file.addresses[address], target, types);
                 return Element{element, {}};
             });
     out += "\r\n</GroupAddress-Export>\r\n";
     return result;
 }
 
-std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target) {
-    return WriteXmlExportNamingDropped(file, target).text;
+std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target, WrittenTypes types) {
+    return WriteXmlExportNamingDropped(file, target, types).text;
 }
 
 }  // namespace trelo::ets

@@ -10,7 +10,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ets/file_results.h"
 
@@ -27,9 +26,9 @@ namespace trelo::ets {
 
 // A project's group addresses as an ETS XML group-address export in `target`
 // style, the groups the target lacks named in `dropped` (without a line).
-[[nodiscard]] ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target);
-[[nodiscard]] std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target);
-// Only the groups that writing `file` in `target` style leaves out, as above.
-[[nodiscard]] std::vector<FileError> GroupsDroppedIn(const GroupAddressFile& file, AddressStyle target);
+[[nodiscard]] ConvertedFile WriteXmlExportNamingDropped(const GroupAddressFile& file, AddressStyle target,
+                                                        WrittenTypes types = WrittenTypes::Own);
+[[nodiscard]] std::string WriteXmlExport(const GroupAddressFile& file, AddressStyle target,
+                                         WrittenTypes types = WrittenTypes::Own);
 
 }  // namespace trelo::ets

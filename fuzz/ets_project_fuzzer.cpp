@@ -17,6 +17,8 @@
 
 #include "ets/address_text.h"
 #include "ets/project.h"
+#include "ets/csv_export.h"
+#include "ets/csv_export_writer.h"
 #include "ets/xml_export.h"
 
 namespace {
@@ -88,5 +90,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return named;
     };
     Require(byValue(reread->addresses) == byValue(file->addresses));
+    // As ETS's CSV export, in every style, the reader takes it whole with
+    // the same addresses and names.
+    for (const AddressStyle target : {AddressStyle::ThreeLevel, AddressStyle::TwoLevel, AddressStyle::Free}) {
+        const auto csv = ReadCsvExport(WriteCsvExport(*file, target).text);
+        const auto* back = std::get_if<GroupAddressFile>(&csv);
+        Require(back != nullptr && back->style == target);
+        Require(byValue(back->addresses) == byValue(file->addresses));
+    }
     return 0;
 }

@@ -491,6 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"CheckWithoutEts", {"--check"}, "--check requires --ets"},
                     UsageCase{"CheckWithTo", {"--ets", "a", "--ets", "b", "--check", "--to", "free"}, "no --to"},
                     UsageCase{"CheckWithJson", {"--ets", "a", "--ets", "b", "--check", "--json"}, "no --to"},
+                    UsageCase{"CheckWithFormat", {"--ets", "a", "--ets", "b", "--check", "--format", "csv"}, "no --to"},
                     UsageCase{"EtsWithoutFile", {"--ets", "a", "--ets"}, "--ets needs a value"},
                     UsageCase{"FlagWithValue", {"--json=0", "1/2/3"}, "--json=0"},
                     UsageCase{"FlagWithEmptyValue", {"--json=", "1/2/3"}, "--json="},

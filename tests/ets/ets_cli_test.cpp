@@ -285,7 +285,7 @@ TEST(EtsCli, RefusesWhatIsNoExportOrCannotBeDoneInOneLine) {
         {{"--ets", csv, "--to", "free", "--json"}, "",
          "trelo-cli: --to writes a file, --json lists addresses: give one of them\n"},
         {{"--ets", csv, "1/2/3"}, "", "trelo-cli: --ets reads its addresses from the file: it takes no TEXT and no --step\n"},
-        {{"--output", "x", "1/2/3"}, "", "trelo-cli: --output requires --to\n"},
+        {{"--output", "x", "1/2/3"}, "", "trelo-cli: --output requires --ets\n"},
         {{"--ets", csv, "--to", "3-level", "--output", ""}, "",
          "trelo-cli: --output needs a file name (\"-\": standard output)\n"},
         {{"--ets", csv, "--to", "3-level", "--output", directory + "/no/such/folder.csv"}, "",

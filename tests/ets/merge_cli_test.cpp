@@ -114,6 +114,35 @@ TEST(MergeCli, TheSameProjectInOtherStylesMergesAsTheProjectAloneConverts) {
     }
 }
 
+// A CSV export first gives ETS's CSV export, a project first XML, --format
+// the other: the same as writing the project alone in that format.
+TEST(MergeCli, AMergeIsWrittenInTheFirstFilesKindOrTheFormatAskedFor) {
+    const std::string directory = MakeScratchDirectory();
+    const std::string project = WriteHouse(directory);
+    const std::string csv = directory + "/A-2level.csv";
+    ASSERT_EQ(RunCli({"--ets", project, "--to", "2-level", "--output", csv}).status, 0);
+    struct Case {
+        std::vector<std::string> files;
+        std::vector<std::string> options;
+        std::vector<std::string> alone;
+    };
+    for (const Case& c : {Case{{csv, project}, {"--to", "3-level"}, {"--to", "3-level", "--format", "csv"}},
+                          Case{{project, csv}, {"--to", "free"}, {"--to", "free"}},
+                          Case{{project, csv}, {"--to", "free", "--format", "csv"}, {"--to", "free", "--format", "csv"}},
+                          // Without --to: the first file's style.
+                          Case{{csv, project}, {"--format", "csv"}, {"--to", "2-level", "--format", "csv"}}}) {
+        std::vector<std::string> arguments{"--ets", c.files[0], "--ets", c.files[1]};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        std::vector<std::string> alone{"--ets", project};
+        alone.insert(alone.end(), c.alone.begin(), c.alone.end());
+        const ProcessResult merged = RunCli(arguments);
+        const ProcessResult expected = RunCli(alone);
+        ASSERT_EQ(expected.status, 0) << expected.err;
+        EXPECT_EQ(merged.status, 0) << merged.err;
+        EXPECT_EQ(merged.out, expected.out) << c.files[0] << " " << c.options[1];
+    }
+}
+
 // A CSV export and the same export converted to 2-level add nothing to each
 // other: merged after the project they give what the project and the one
 // CSV give.

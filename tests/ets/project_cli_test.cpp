@@ -234,6 +234,153 @@ TEST(ProjectCliTest, ConvertsAProjectIntoAnXmlExportOfTheTargetStyle) {
     }
 }
 
+const std::string kEtsCsvHeader =
+    "\"Group name\"\t\"Address\"\t\"Central\"\t\"Unfiltered\"\t\"Description\"\t\"DatapointType\"\t\"Security\"\r\n";
+
+struct CsvCase {
+    std::vector<std::string> options;  // after --ets PROJECT; OUT stands for the output file
+    std::string output;                // the output file's name
+    std::string style;                 // what the written addresses are in
+};
+
+// A project written as CSV, whichever way the command line asks for it,
+// begins with ETS's header and reads back with what the project lists.
+TEST(ProjectCliTest, WritesAProjectAsAnEtsCsvExportThatReadsBackWithTheSameAddresses) {
+    const std::string project =
+        ProjectFile(trelo::testing::PlainProject(Information("ThreeLevel"), trelo::testing::InstallationXml(kRanges)));
+    const ProcessResult listed = RunCli({"--ets", project, "--json"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const auto expected = JsonLines(listed.out);
+    const std::string folder = std::filesystem::path(project).parent_path().string();
+    for (const CsvCase& row : std::vector<CsvCase>{
+             {{"--format", "csv", "--output", "OUT"}, "own.txt", "3-level"},
+             {{"--output", "OUT"}, "own.csv", "3-level"},
+             {{"--output", "OUT"}, "OWN.CSV", "3-level"},
+             {{"--to", "3-level", "--format", "csv", "--output", "OUT"}, "three.csv", "3-level"},
+             {{"--to", "2-level", "--output", "OUT"}, "two.Csv", "2-level"},
+             {{"--output", "OUT", "--to", "free", "--format", "csv"}, "free.csv", "free"},
+         }) {
+        const std::string output = folder + "/" + row.output;
+        std::vector<std::string> arguments{"--ets", project};
+        for (const std::string& option : row.options) arguments.push_back(option == "OUT" ? output : option);
+        const ProcessResult written = RunCli(arguments);
+        ASSERT_EQ(written.status, 0) << row.output << ": " << written.err;
+        EXPECT_EQ(written.out, "");
+        const std::string bytes = trelo::testing::ReadWholeFile(output);
+        EXPECT_EQ(bytes.substr(0, kEtsCsvHeader.size()), kEtsCsvHeader) << row.output;
+        const ProcessResult back = RunCli({"--ets", output, "--json"});
+        ASSERT_EQ(back.status, 0) << back.err;
+        const auto lines = JsonLines(back.out);
+        ASSERT_EQ(lines.size(), expected.size()) << bytes;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            for (const char* key : {"free", "name", "dpt", "description", "central", "unfiltered"}) {
+                EXPECT_EQ(lines[i][key], expected[i][key]) << row.output << " " << key;
+            }
+            const nlohmann::json address = row.style == "3-level"   ? expected[i]["three_level"]
+                                           : row.style == "2-level" ? expected[i]["two_level"]
+                                                                    : nlohmann::json(expected[i]["free"].dump());
+            EXPECT_EQ(lines[i]["address"], address)
+                << row.output;
+        }
+    }
+}
+
+// Without --to, --format or --output, a project is listed as before; with
+// them it is written in its own style, and CSV to standard output too.
+TEST(ProjectCliTest, WritesAProjectInItsOwnStyleWhenOnlyTheFormatIsGiven) {
+    for (const std::string& style : {std::string("TwoLevel"), std::string("ThreeLevel")}) {
+        const std::string project =
+            ProjectFile(trelo::testing::PlainProject(Information(style), trelo::testing::InstallationXml(kRanges)));
+        const ProcessResult written = RunCli({"--ets", project, "--format", "csv"});
+        ASSERT_EQ(written.status, 0) << written.err;
+        const std::string first = style == "TwoLevel" ? "\"0/257\"" : "\"0/1/1\"";
+        EXPECT_NE(written.out.find("\"Decke \\ \"\"schalten\"\"\"\t" + first), std::string::npos) << written.out;
+        const ProcessResult xml = RunCli({"--ets", project, "--format", "xml"});
+        ASSERT_EQ(xml.status, 0) << xml.err;
+        EXPECT_NE(xml.out.find("Address=" + first), std::string::npos) << xml.out;
+    }
+}
+
+struct RefusalCase {
+    std::vector<std::string> options;  // after --ets FILE; OUT stands for the output file
+    std::string output;
+    std::string err;  // FOLDER stands for the scratch folder
+};
+
+// A format that the command line contradicts, or that the input cannot be
+// written as, is refused in one line before anything is written.
+TEST(ProjectCliTest, RefusesAFormatThatContradictsTheOutputOrTheInputAndWritesNothing) {
+    const std::string folder = trelo::testing::MakeScratchDirectory();
+    const std::string project = folder + "/p.knxproj";
+    trelo::testing::WriteWholeFile(
+        project, trelo::testing::PlainProject(Information("ThreeLevel"), trelo::testing::InstallationXml(kRanges)));
+    const std::string csv = folder + "/e.csv";
+    trelo::testing::WriteWholeFile(csv, kEtsCsvHeader + "\"A\"\t\"1/2/3\"\t\"\"\t\"\"\t\"\"\t\"\"\t\"Auto\"\r\n");
+    const std::string xml = folder + "/e.xml";
+    ASSERT_EQ(RunCli({"--ets", project, "--output", xml}).status, 0);
+    for (const RefusalCase& row : std::vector<RefusalCase>{
+             {{"--ets", project, "--format", "xml", "--output", "OUT"}, "x.csv",
+              "trelo-cli: --format xml contradicts --output FOLDER/x.csv: give an OUT that ends in .xml, or leave "
+              "--format out\n"},
+             {{"--ets", project, "--format", "csv", "--output", "OUT"}, "x.XML",
+              "trelo-cli: --format csv contradicts --output FOLDER/x.XML: give an OUT that ends in .csv, or leave "
+              "--format out\n"},
+             {{"--ets", csv, "--to", "2-level", "--output", "OUT"}, "x.xml",
+              "FOLDER/e.csv: a CSV export is written as CSV only: --output FOLDER/x.xml asks for XML (a project can "
+              "be written as either)\n"},
+             {{"--ets", xml, "--format", "csv", "--output", "OUT"}, "x.txt",
+              "FOLDER/e.xml: a XML export is written as XML only: --format csv asks for CSV (a project can be written "
+              "as either)\n"},
+             {{"--ets", project, "--format", "csv", "--json"}, "",
+              "trelo-cli: --format writes a file, --json lists addresses: give one of them\n"},
+             {{"--ets", project, "--fill-types"}, "",
+              "trelo-cli: --fill-types fills the types of a written file: give --to, --format or --output\n"},
+             {{"--ets", project, "--format", "CSV"}, "", "trelo-cli: --format takes csv or xml, not \"CSV\" (did you mean csv?)\n"},
+             {{"--ets", project, "--format", "csv", "--output", "OUT"}, "no/such/folder.csv",
+              "trelo-cli: cannot write FOLDER/no/such/folder.csv: No such file or directory\n"},
+         }) {
+        std::vector<std::string> arguments;
+        for (const std::string& option : row.options) arguments.push_back(option == "OUT" ? folder + "/" + row.output : option);
+        const ProcessResult result = RunCli(arguments);
+        std::string err = row.err;
+        for (std::size_t at = err.find("FOLDER"); at != std::string::npos; at = err.find("FOLDER")) err.replace(at, 6, folder);
+        EXPECT_EQ(result.status, 2) << err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, err);
+        // Nothing beside the three inputs.
+        const auto files = std::filesystem::directory_iterator(folder);
+        EXPECT_EQ(std::distance(begin(files), end(files)), 3) << err;
+    }
+}
+
+// --fill-types names, in one line, the written addresses that are still
+// without a type: here the one that has no type of its own and no objects.
+TEST(ProjectCliTest, FillTypesNamesTheAddressesStillWithoutATypeInOneLine) {
+    const std::string project =
+        ProjectFile(trelo::testing::PlainProject(Information("ThreeLevel"), trelo::testing::InstallationXml(kRanges)));
+    for (const std::string& format : {std::string("csv"), std::string("xml")}) {
+        // --quiet leaves out the note of the middle groups, not this line.
+        const ProcessResult filled =
+            RunCli({"--ets", project, "--format", format, "--fill-types", "--to", "2-level", "--quiet"});
+        ASSERT_EQ(filled.status, 0) << filled.err;
+        EXPECT_EQ(filled.err, project + ": 1 of 2 addresses has no type: 31/2047\n");
+        EXPECT_EQ(filled.out, RunCli({"--ets", project, "--format", format, "--to", "2-level"}).out);
+    }
+    // Of many, the count and the first ten.
+    std::string ranges = "<GroupRange Id=\"P-0001-0_GR-1\" RangeStart=\"1\" RangeEnd=\"2047\" Name=\"A\" Puid=\"2\">";
+    for (int value = 1; value <= 12; ++value) {
+        ranges += "<GroupAddress Id=\"P-0001-0_GA-" + std::to_string(value) + "\" Address=\"" + std::to_string(value) +
+                  "\" Name=\"n\" Puid=\"" + std::to_string(value + 2) + "\"" +
+                  (value == 3 ? " DatapointType=\"DPST-1-1\"" : "") + " />";
+    }
+    ranges += "</GroupRange>";
+    const std::string many =
+        ProjectFile(trelo::testing::PlainProject(Information("Free"), trelo::testing::InstallationXml(ranges)));
+    const ProcessResult filled = RunCli({"--ets", many, "--format", "csv", "--fill-types"});
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_EQ(filled.err, many + ": 11 of 12 addresses have no type: 1, 2, 4, 5, 6, 7, 8, 9, 10, 11 and 1 more\n");
+}
+
 // Runs trelo-cli on a pseudo-terminal, answers its prompt with `typed`, and
 // returns all that the terminal showed; the exit status goes to `status`
 // (-1 for a program ended by a signal), and whether the terminal echoes
