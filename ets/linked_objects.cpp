@@ -593,28 +593,31 @@ public:
     std::optional<LinkedObjectsFailure> Run() {
         if (auto failure = FindPrograms()) return failure;
         std::map<std::string, std::vector<const Device*>> byProgram;
-        std::map<std::string, std::vector<const Device*>> missing;
+        // Devices whose program is missing, by the program's id, or by their
+        // hardware's where no Hardware.xml names its program.
+        std::map<std::pair<bool, std::string>, std::vector<const Device*>> missing;
         for (const Device& device : topology_.devices) {
             const auto program = programs_.find(device.hardwareProgram);
             const bool known = program != programs_.end() && program->second;
-            const std::string member = known ? MemberOf(*program->second) : std::string();
-            if (known && members_.contains(member)) {
+            if (known && members_.contains(MemberOf(*program->second))) {
                 byProgram[*program->second].push_back(&device);
             } else {
-                missing[known ? *program->second : device.hardwareProgram].push_back(&device);
+                missing[{known, known ? *program->second : device.hardwareProgram}].push_back(&device);
             }
         }
         for (const auto& [program, devices] : byProgram) {
             if (auto failure = ReadProgram(program, devices)) return failure;
         }
-        for (const auto& [program, devices] : missing) {
-            std::string note = "the application program " + program + " of ";
-            note += devices.size() == 1 ? "device " : "devices ";
+        for (const auto& [lacking, devices] : missing) {
+            std::string names = devices.size() == 1 ? "device " : "devices ";
             for (std::size_t i = 0; i < devices.size(); ++i) {
-                note += (i == 0 ? "" : ", ") + IndividualAddressText(devices[i]->individual);
+                names += (i == 0 ? "" : ", ") + IndividualAddressText(devices[i]->individual);
             }
-            note += " is not in the project: their linked objects are listed without its texts and types";
-            result.notes.push_back(std::move(note));
+            const auto& [known, id] = lacking;
+            result.notes.push_back(
+                (known ? "the application program " + id + " of " + names + " is not in the project"
+                       : names + ": no Hardware.xml of the project names the application program of " + id) +
+                ": the linked objects are listed without the program's texts and types");
             for (const Device* device : devices) {
                 for (const ObjectInstance& instance : device->instances) Add(*device, instance, ObjectWithoutProgram(instance));
             }
