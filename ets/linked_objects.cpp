@@ -57,7 +57,8 @@ std::string_view ShortId(std::string_view id) {
 // "MD-4_M-15_MI-1_SM-1_M-1_MI-1-1-2_SM-1_O-3-1_R-2" → "MD-4_SM-1_O-3-1_R-2".
 std::string WithoutModuleInstance(std::string_view refId) {
     std::size_t object = 0;
-    while (object < refId.size() && !(refId.substr(object).starts_with("O-") && (object == 0 || refId[object - 1] == '_'))) {
+    while (object < refId.size() &&
+           !(refId.substr(object).starts_with("O-") && (object == 0 || refId[object - 1] == '_'))) {
         object = refId.find('_', object);
         object = object == std::string_view::npos ? refId.size() : object + 1;
     }
@@ -97,7 +98,8 @@ std::vector<std::string> TypesOf(std::string_view text) {
         if (word.starts_with("DPST-")) {
             const std::string_view numbers = word.substr(5);
             const std::size_t dash = numbers.find('-');
-            sub = dash != std::string_view::npos && NumberOf(numbers.substr(0, dash)) && NumberOf(numbers.substr(dash + 1));
+            sub = dash != std::string_view::npos && NumberOf(numbers.substr(0, dash)) &&
+                  NumberOf(numbers.substr(dash + 1));
         }
         if ((main || sub) && std::find(types.begin(), types.end(), word) == types.end()) types.emplace_back(word);
     }
@@ -130,7 +132,7 @@ struct ModuleInstance {
 struct Device {
     std::uint16_t individual = 0;
     std::string hardwareProgram;
-    std::vector<ObjectInstance> instances;  // those with links only
+    std::vector<ObjectInstance> instances;                        // those with links only
     std::vector<std::pair<std::string, std::string>> parameters;  // RefId, Value
     std::vector<ModuleInstance> modules;
 };
@@ -181,9 +183,15 @@ bool DeviceReader::Start(std::string_view name, std::span<const XmlAttribute> at
     int state = kOther;
     bool read = true;
     switch (parent) {
-        case -1: state = name == "KNX" ? kKnx : kOther; break;
-        case kKnx: state = name == "Project" ? kProject : kOther; break;
-        case kProject: state = name == "Installations" ? kInstallations : kOther; break;
+        case -1:
+            state = name == "KNX" ? kKnx : kOther;
+            break;
+        case kKnx:
+            state = name == "Project" ? kProject : kOther;
+            break;
+        case kProject:
+            state = name == "Installations" ? kInstallations : kOther;
+            break;
         case kInstallations:
             // Only the first installation, as the group addresses are read.
             if (name == "Installation" && !installationSeen_) {
@@ -211,7 +219,7 @@ bool DeviceReader::Start(std::string_view name, std::span<const XmlAttribute> at
             break;
         case kDevice:
             if (!inDevice_) break;
-            state = name == "ComObjectInstanceRefs" ? kInstances
+            state = name == "ComObjectInstanceRefs"   ? kInstances
                     : name == "ParameterInstanceRefs" ? kParameters
                     : name == "ModuleInstances"       ? kModules
                                                       : kOther;
@@ -285,7 +293,8 @@ bool DeviceReader::ReadArea(std::span<const XmlAttribute> attributes) {
         if (attribute.name == "Address") text = AttributeValue(attribute, scratch_);
     }
     const auto number = NumberOf(text);
-    if (!number || *number > 15) return Fail("an area has the address \"" + std::string(text) + "\", which is no number from 0 to 15");
+    if (!number || *number > 15)
+        return Fail("an area has the address \"" + std::string(text) + "\", which is no number from 0 to 15");
     area_ = static_cast<int>(*number);
     return true;
 }
@@ -377,7 +386,8 @@ bool DeviceReader::ReadGroupAddress(std::span<const XmlAttribute> attributes) {
             if (attribute.plain) {
                 id = ShortId(attribute.raw);
             } else {
-                topology_->decodedIds.push_back(std::make_unique<std::string>(ShortId(AttributeValue(attribute, scratch_))));
+                topology_->decodedIds.push_back(
+                    std::make_unique<std::string>(ShortId(AttributeValue(attribute, scratch_))));
                 id = *topology_->decodedIds.back();
             }
         }
@@ -444,7 +454,7 @@ struct ParameterDefinition {
 // What a scan of a program looks for, and what it found.
 struct ProgramWants {
     std::unordered_set<std::string> references, objects, parameterReferences, parameters, arguments;
-    std::unordered_map<std::string, ObjectDefinition> found;                // by Id, objects and references
+    std::unordered_map<std::string, ObjectDefinition> found;               // by Id, objects and references
     std::unordered_map<std::string, ParameterDefinition> foundParameters;  // by Id
     std::unordered_map<std::string, std::uint32_t> allocatorStarts;        // by Id
     std::unordered_map<std::string, std::uint32_t> argumentAllocates;      // by Id
@@ -486,13 +496,20 @@ private:
         for (const XmlAttribute& attribute : attributes) {
             const std::string_view key = attribute.name;
             const std::string_view value = AttributeValue(attribute, scratch_);
-            if (key == "RefId") definition.referred = value;
-            else if (key == "Text") definition.text = std::string(value);
-            else if (key == "FunctionText") definition.function = std::string(value);
-            else if (key == "ObjectSize") definition.size = std::string(value);
-            else if (key == "DatapointType") definition.types = value;
-            else if (key == "BaseNumber") definition.baseNumber = value;
-            else if (key == "TextParameterRefId") definition.textParameter = value;
+            if (key == "RefId")
+                definition.referred = value;
+            else if (key == "Text")
+                definition.text = std::string(value);
+            else if (key == "FunctionText")
+                definition.function = std::string(value);
+            else if (key == "ObjectSize")
+                definition.size = std::string(value);
+            else if (key == "DatapointType")
+                definition.types = value;
+            else if (key == "BaseNumber")
+                definition.baseNumber = value;
+            else if (key == "TextParameterRefId")
+                definition.textParameter = value;
             else if (key == "Number") {
                 definition.number = NumberOf(value);
                 if (!definition.number) {
@@ -533,7 +550,8 @@ private:
             if (attribute.name == (name == "Allocator" ? "Start" : "Allocates")) number = NumberOf(value);
         }
         if (number && name == "Allocator") wants_.allocatorStarts.emplace(std::move(id), *number);
-        if (number && name == "Argument" && wants_.arguments.contains(id)) wants_.argumentAllocates.emplace(std::move(id), *number);
+        if (number && name == "Argument" && wants_.arguments.contains(id))
+            wants_.argumentAllocates.emplace(std::move(id), *number);
         return true;
     }
 
@@ -614,36 +632,29 @@ public:
                 names += (i == 0 ? "" : ", ") + IndividualAddressText(devices[i]->individual);
             }
             const auto& [known, id] = lacking;
-            result.notes.push_back(
+            linked_.notes.push_back(
                 (known ? "the application program " + id + " of " + names + " is not in the project"
                        : names + ": no Hardware.xml of the project names the application program of " + id) +
                 ": the linked objects are listed without the program's texts and types");
             for (const Device* device : devices) {
-                for (const ObjectInstance& instance : device->instances) Add(*device, instance, ObjectWithoutProgram(instance));
+                for (const ObjectInstance& instance : device->instances)
+                    Add(*device, instance, ObjectWithoutProgram(instance));
             }
         }
-        for (auto& [value, address] : result.byAddress) {
-            std::stable_sort(address.objects.begin(), address.objects.end(), [](const auto& a, const auto& b) {
+        for (auto& [value, objects] : pending_) {
+            std::stable_sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) {
                 return std::tuple(a.first, a.second.number) < std::tuple(b.first, b.second.number);
             });
-            AddressObjects& out = final_.byAddress[value];
-            for (auto& [individual, object] : address.objects) out.objects.push_back(std::move(object));
-            out.linkedType = LinkedTypeOf(out.objects);
+            AddressObjects& address = linked_.byAddress[value];
+            for (auto& [individual, object] : objects) address.objects.push_back(std::move(object));
+            address.linkedType = LinkedTypeOf(address.objects);
         }
-        final_.notes = std::move(result.notes);
         return std::nullopt;
     }
 
-    LinkedObjects final_;
+    LinkedObjects Take() { return std::move(linked_); }
 
 private:
-    struct Pending {
-        std::vector<std::pair<std::uint16_t, LinkedObject>> objects;
-    };
-    struct {
-        std::map<std::uint16_t, Pending> byAddress;
-        std::vector<std::string> notes;
-    } result;
 
     static std::string ManufacturerOf(std::string_view id) { return std::string(id.substr(0, id.find('_'))); }
     static std::string MemberOf(const std::string& program) { return ManufacturerOf(program) + "/" + program + ".xml"; }
@@ -672,7 +683,8 @@ private:
         return program + "_" + WithoutModuleInstance(instance.refId);
     }
 
-    std::optional<LinkedObjectsFailure> ReadProgram(const std::string& program, const std::vector<const Device*>& devices) {
+    std::optional<LinkedObjectsFailure> ReadProgram(const std::string& program,
+                                                    const std::vector<const Device*>& devices) {
         const std::string member = MemberOf(program);
         ProgramWants wants;
         std::vector<LinkedInstance> linked;
@@ -683,7 +695,8 @@ private:
                 wants.objects.insert(ReferredIdGuess(linked.back().reference));
             }
             for (const ModuleInstance& module : device->modules) {
-                for (const auto& [refId, value] : module.arguments) wants.arguments.insert(ArgumentId(program, module, refId));
+                for (const auto& [refId, value] : module.arguments)
+                    wants.arguments.insert(ArgumentId(program, module, refId));
             }
         }
         // Each pass asks for what the one before found referred to and was
@@ -714,7 +727,8 @@ private:
                 }
             }
             std::erase_if(next.objects, [&](const std::string& id) { return wants.objects.contains(id); });
-            std::erase_if(next.parameterReferences, [&](const std::string& id) { return wants.parameterReferences.contains(id); });
+            std::erase_if(next.parameterReferences,
+                          [&](const std::string& id) { return wants.parameterReferences.contains(id); });
             std::erase_if(next.parameters, [&](const std::string& id) { return wants.parameters.contains(id); });
             if (next.objects.empty() && next.parameterReferences.empty() && next.parameters.empty()) break;
             wants.references.clear();
@@ -728,19 +742,21 @@ private:
             if (reference == wants.found.end()) {
                 return LinkedObjectsFailure{member, std::nullopt,
                                             "device " + IndividualAddressText(instance.device->individual) +
-                                                " links its object " + instance.instance->refId + ", but the program has no " +
-                                                instance.reference};
+                                                " links its object " + instance.instance->refId +
+                                                ", but the program has no " + instance.reference};
             }
             const auto object = wants.found.find(reference->second.referred);
             if (object == wants.found.end() || !object->second.number) {
-                return LinkedObjectsFailure{member, std::nullopt,
-                                            "the program's object reference " + instance.reference + " refers to " +
-                                                (reference->second.referred.empty() ? std::string("no object")
-                                                                                    : reference->second.referred +
-                                                                                          ", which it has not with a number")};
+                return LinkedObjectsFailure{
+                    member, std::nullopt,
+                    "the program's object reference " + instance.reference + " refers to " +
+                        (reference->second.referred.empty()
+                             ? std::string("no object")
+                             : reference->second.referred + ", which it has not with a number")};
             }
             auto completed = Complete(program, instance, reference->second, object->second, wants);
-            if (const auto* what = std::get_if<std::string>(&completed)) return LinkedObjectsFailure{member, std::nullopt, *what};
+            if (const auto* what = std::get_if<std::string>(&completed))
+                return LinkedObjectsFailure{member, std::nullopt, *what};
             Add(*instance.device, *instance.instance, std::get<LinkedObject>(std::move(completed)));
         }
         return std::nullopt;
@@ -769,8 +785,8 @@ private:
     }
 
     static std::variant<LinkedObject, std::string> Complete(const std::string& program, const LinkedInstance& linked,
-                                                            const ObjectDefinition& reference, const ObjectDefinition& object,
-                                                            const ProgramWants& wants) {
+                                                            const ObjectDefinition& reference,
+                                                            const ObjectDefinition& object, const ProgramWants& wants) {
         const ObjectInstance& instance = *linked.instance;
         LinkedObject out;
         out.device = IndividualAddressText(linked.device->individual);
@@ -786,7 +802,8 @@ private:
             out.text = *reference.text;
             if (!reference.textParameter.empty()) {
                 const std::string parameter = TextParameterOnDevice(instance.refId, reference.textParameter);
-                const std::string filled = WithPlaceholdersFilled(*reference.text, ParameterValue(*linked.device, parameter, wants));
+                const std::string filled =
+                    WithPlaceholdersFilled(*reference.text, ParameterValue(*linked.device, parameter, wants));
                 if (!filled.empty()) out.text = filled;
             }
         } else {
@@ -814,7 +831,8 @@ private:
     // What a module instance's object counts its number from: the argument's
     // value, or the place of the instance in its allocator.
     static std::variant<std::uint32_t, std::string> ModuleBase(const std::string& program, const LinkedInstance& linked,
-                                                               const std::string& baseNumber, const ProgramWants& wants) {
+                                                               const std::string& baseNumber,
+                                                               const ProgramWants& wants) {
         const std::string& refId = linked.instance->refId;
         const ModuleInstance* module = nullptr;
         for (const ModuleInstance& candidate : linked.device->modules) {
@@ -829,9 +847,12 @@ private:
             const auto start = wants.allocatorStarts.find(program + "_" + value);
             const auto allocates = wants.argumentAllocates.find(argument);
             const std::size_t index = module->id.rfind("_MI-");
-            const auto position = index == std::string::npos ? std::nullopt
-                                                             : NumberOf(module->id.substr(index + 4, module->id.find_first_of("_-", index + 4) - index - 4));
-            if (start == wants.allocatorStarts.end() || allocates == wants.argumentAllocates.end() || !position || *position == 0) {
+            const auto position =
+                index == std::string::npos
+                    ? std::nullopt
+                    : NumberOf(module->id.substr(index + 4, module->id.find_first_of("_-", index + 4) - index - 4));
+            if (start == wants.allocatorStarts.end() || allocates == wants.argumentAllocates.end() || !position ||
+                *position == 0) {
                 return device + ": the number of object " + refId + " counts from \"" + value +
                        "\", which is no number and no allocator of the program";
             }
@@ -869,7 +890,7 @@ private:
             if (address == topology_.groupAddressIds.end()) continue;
             if (std::find(seen.begin(), seen.end(), address->second) != seen.end()) continue;
             seen.push_back(address->second);
-            result.byAddress[address->second].objects.emplace_back(device.individual, object);
+            pending_[address->second].emplace_back(device.individual, object);
         }
     }
 
@@ -878,16 +899,20 @@ private:
     InflationBudget& budget_;
     std::unordered_map<std::string, std::size_t> members_;
     std::map<std::string, std::optional<std::string>> programs_;  // Hardware2Program Id → program Id
+    // Each address's objects with their device's individual address, until they are ordered.
+    std::map<std::uint16_t, std::vector<std::pair<std::uint16_t, LinkedObject>>> pending_;
+    LinkedObjects linked_;
 };
 
 }  // namespace
 
 std::variant<LinkedObjects, LinkedObjectsFailure> ResolveLinkedObjects(const DeviceTopology& topology,
-                                                                       const ZipArchive& archive, InflationBudget& budget) {
+                                                                       const ZipArchive& archive,
+                                                                       InflationBudget& budget) {
     if (topology.devices.empty()) return LinkedObjects{};
     Resolver resolver(topology, archive, budget);
     if (auto failure = resolver.Run()) return std::move(*failure);
-    return std::move(resolver.final_);
+    return resolver.Take();
 }
 
 std::optional<std::string> LinkedTypeOf(std::span<const LinkedObject> objects) {

@@ -26,7 +26,9 @@ ProcessResult RunCli(const std::vector<std::string>& arguments) {
     return trelo::testing::RunProcess(TRELO_CLI_PATH, arguments, "");
 }
 
-std::string Id(const std::string& local) { return std::string(kProgram) + "_" + local; }
+std::string Id(const std::string& local) {
+    return std::string(kProgram) + "_" + local;
+}
 
 // The program that every device here runs (unless a test names another).
 // Object 0 is typed and flagged on every level: its reference R-1 adds
@@ -36,38 +38,87 @@ std::string Program() {
     return trelo::testing::ApplicationProgramXml(
         kProgram,
         "<Parameters>"
-        "<Parameter Id=\"" + Id("P-1") + "\" Name=\"Kanal\" Value=\"Flur\" />"
-        "<Parameter Id=\"" + Id("P-2") + "\" Name=\"Leer\" Value=\"\" />"
-        "</Parameters><ParameterRefs>"
-        "<ParameterRef Id=\"" + Id("P-1_R-1") + "\" RefId=\"" + Id("P-1") + "\" />"
-        "<ParameterRef Id=\"" + Id("P-2_R-2") + "\" RefId=\"" + Id("P-2") + "\" />"
-        "<ParameterRef Id=\"" + Id("P-1_R-3") + "\" RefId=\"" + Id("P-1") + "\" Value=\"Bad\" />"
-        "</ParameterRefs><ComObjectTable>"
-        "<ComObject Id=\"" + Id("O-0") + "\" Name=\"o\" Number=\"0\" Text=\"Objekt\" FunctionText=\"Objektfunktion\" "
-        "ObjectSize=\"1 Bit\" ReadFlag=\"Disabled\" WriteFlag=\"Enabled\" CommunicationFlag=\"Enabled\" "
-        "TransmitFlag=\"Disabled\" UpdateFlag=\"Disabled\" ReadOnInitFlag=\"Disabled\" DatapointType=\"DPST-1-1\" />"
-        "<ComObject Id=\"" + Id("O-1") + "\" Number=\"1\" Text=\"Bit\" ObjectSize=\"1 Bit\" CommunicationFlag=\"Enabled\" />"
-        "<ComObject Id=\"" + Id("O-2") + "\" Number=\"2\" Text=\"Zwei\" ObjectSize=\"2 Bit\" CommunicationFlag=\"Enabled\" />"
-        "<ComObject Id=\"" + Id("O-3") + "\" Number=\"3\" Text=\"Vier\" ObjectSize=\"4 Bit\" CommunicationFlag=\"Enabled\" />"
-        "<ComObject Id=\"" + Id("O-4") + "\" Number=\"4\" Text=\"Byte\" ObjectSize=\"1 Byte\" CommunicationFlag=\"Enabled\" />"
-        "<ComObject Id=\"" + Id("O-6") + "\" Number=\"6\" Text=\"Kanal\" ObjectSize=\"1 Bit\" DatapointType=\"DPST-1-1\" />"
-        "</ComObjectTable><ComObjectRefs>"
-        "<ComObjectRef Id=\"" + Id("O-0_R-1") + "\" RefId=\"" + Id("O-0") + "\" />"
-        "<ComObjectRef Id=\"" + Id("O-0_R-2") + "\" RefId=\"" + Id("O-0") + "\" Text=\"Referenz\" "
-        "FunctionText=\"Referenzfunktion\" ReadFlag=\"Enabled\" DatapointType=\"DPST-1-8\" />"
-        "<ComObjectRef Id=\"" + Id("O-1_R-1") + "\" RefId=\"" + Id("O-1") + "\" />"
-        "<ComObjectRef Id=\"" + Id("O-2_R-1") + "\" RefId=\"" + Id("O-2") + "\" />"
-        "<ComObjectRef Id=\"" + Id("O-3_R-1") + "\" RefId=\"" + Id("O-3") + "\" />"
-        "<ComObjectRef Id=\"" + Id("O-4_R-1") + "\" RefId=\"" + Id("O-4") + "\" />"
-        // A reference whose id does not follow its object's: found all the same.
-        "<ComObjectRef Id=\"" + Id("O-5_R-1") + "\" RefId=\"" + Id("O-3") + "\" Text=\"Anders benannt\" />"
-        "<ComObjectRef Id=\"" + Id("O-6_R-1") + "\" RefId=\"" + Id("O-6") + "\" Text=\"Kanal {{0:ohne Namen}}\" "
-        "TextParameterRefId=\"" + Id("P-1_R-1") + "\" />"
-        "<ComObjectRef Id=\"" + Id("O-6_R-2") + "\" RefId=\"" + Id("O-6") + "\" Text=\"Kanal {{0:ohne Namen}}\" "
-        "TextParameterRefId=\"" + Id("P-2_R-2") + "\" />"
-        "<ComObjectRef Id=\"" + Id("O-6_R-3") + "\" RefId=\"" + Id("O-6") + "\" Text=\"Kanal {{0}}!\" "
-        "TextParameterRefId=\"" + Id("P-1_R-3") + "\" />"
-        "</ComObjectRefs>");
+        "<Parameter Id=\"" +
+            Id("P-1") +
+            "\" Name=\"Kanal\" Value=\"Flur\" />"
+            "<Parameter Id=\"" +
+            Id("P-2") +
+            "\" Name=\"Leer\" Value=\"\" />"
+            "</Parameters><ParameterRefs>"
+            "<ParameterRef Id=\"" +
+            Id("P-1_R-1") + "\" RefId=\"" + Id("P-1") +
+            "\" />"
+            "<ParameterRef Id=\"" +
+            Id("P-2_R-2") + "\" RefId=\"" + Id("P-2") +
+            "\" />"
+            "<ParameterRef Id=\"" +
+            Id("P-1_R-3") + "\" RefId=\"" + Id("P-1") +
+            "\" Value=\"Bad\" />"
+            "</ParameterRefs><ComObjectTable>"
+            "<ComObject Id=\"" +
+            Id("O-0") +
+            "\" Name=\"o\" Number=\"0\" Text=\"Objekt\" FunctionText=\"Objektfunktion\" "
+            "ObjectSize=\"1 Bit\" ReadFlag=\"Disabled\" WriteFlag=\"Enabled\" CommunicationFlag=\"Enabled\" "
+            "TransmitFlag=\"Disabled\" UpdateFlag=\"Disabled\" ReadOnInitFlag=\"Disabled\" DatapointType=\"DPST-1-1\" "
+            "/>"
+            "<ComObject Id=\"" +
+            Id("O-1") +
+            "\" Number=\"1\" Text=\"Bit\" ObjectSize=\"1 Bit\" CommunicationFlag=\"Enabled\" />"
+            "<ComObject Id=\"" +
+            Id("O-2") +
+            "\" Number=\"2\" Text=\"Zwei\" ObjectSize=\"2 Bit\" CommunicationFlag=\"Enabled\" />"
+            "<ComObject Id=\"" +
+            Id("O-3") +
+            "\" Number=\"3\" Text=\"Vier\" ObjectSize=\"4 Bit\" CommunicationFlag=\"Enabled\" />"
+            "<ComObject Id=\"" +
+            Id("O-4") +
+            "\" Number=\"4\" Text=\"Byte\" ObjectSize=\"1 Byte\" CommunicationFlag=\"Enabled\" />"
+            "<ComObject Id=\"" +
+            Id("O-6") +
+            "\" Number=\"6\" Text=\"Kanal\" ObjectSize=\"1 Bit\" DatapointType=\"DPST-1-1\" />"
+            "</ComObjectTable><ComObjectRefs>"
+            "<ComObjectRef Id=\"" +
+            Id("O-0_R-1") + "\" RefId=\"" + Id("O-0") +
+            "\" />"
+            "<ComObjectRef Id=\"" +
+            Id("O-0_R-2") + "\" RefId=\"" + Id("O-0") +
+            "\" Text=\"Referenz\" "
+            "FunctionText=\"Referenzfunktion\" ReadFlag=\"Enabled\" DatapointType=\"DPST-1-8\" />"
+            "<ComObjectRef Id=\"" +
+            Id("O-1_R-1") + "\" RefId=\"" + Id("O-1") +
+            "\" />"
+            "<ComObjectRef Id=\"" +
+            Id("O-2_R-1") + "\" RefId=\"" + Id("O-2") +
+            "\" />"
+            "<ComObjectRef Id=\"" +
+            Id("O-3_R-1") + "\" RefId=\"" + Id("O-3") +
+            "\" />"
+            "<ComObjectRef Id=\"" +
+            Id("O-4_R-1") + "\" RefId=\"" + Id("O-4") +
+            "\" />"
+            // A reference whose id does not follow its object's: found all the same.
+            "<ComObjectRef Id=\"" +
+            Id("O-5_R-1") + "\" RefId=\"" + Id("O-3") +
+            "\" Text=\"Anders benannt\" />"
+            "<ComObjectRef Id=\"" +
+            Id("O-6_R-1") + "\" RefId=\"" + Id("O-6") +
+            "\" Text=\"Kanal {{0:ohne Namen}}\" "
+            "TextParameterRefId=\"" +
+            Id("P-1_R-1") +
+            "\" />"
+            "<ComObjectRef Id=\"" +
+            Id("O-6_R-2") + "\" RefId=\"" + Id("O-6") +
+            "\" Text=\"Kanal {{0:ohne Namen}}\" "
+            "TextParameterRefId=\"" +
+            Id("P-2_R-2") +
+            "\" />"
+            "<ComObjectRef Id=\"" +
+            Id("O-6_R-3") + "\" RefId=\"" + Id("O-6") +
+            "\" Text=\"Kanal {{0}}!\" "
+            "TextParameterRefId=\"" +
+            Id("P-1_R-3") +
+            "\" />"
+            "</ComObjectRefs>");
 }
 
 // A project of the addresses `addresses` (GroupAddress elements, their Id
@@ -137,20 +188,20 @@ std::map<std::string, json> Listed(const std::string& project) {
 
 json Object(const std::string& device, int number, const std::string& text, const std::string& function,
             const std::string& flags, const std::vector<std::string>& types) {
-    return {{"device", device}, {"number", number},        {"text", text},
-            {"function", function}, {"flags", flags}, {"types", types}};
+    return {{"device", device},     {"number", number}, {"text", text},
+            {"function", function}, {"flags", flags},   {"types", types}};
 }
 
 // Text, function, flags and types come from the instance, else its
 // reference, else the object; a flag on its own, so each level can give one.
 TEST(LinkedObjects, TheInstanceOverTheReferenceOverTheObject) {
-    const auto listed = Listed(ProjectOf(
-        Address(1) + Address(2) + Address(3),
-        Line(1, Device(1, Objects(Instance("O-0_R-1", "GA-1") + Instance("O-0_R-2", "GA-2"))) +
-                    Device(2, Objects(Instance("O-0_R-2", "GA-3",
-                                               "Text=\"Instanz\" FunctionText=\"Instanzfunktion\" "
-                                               "TransmitFlag=\"Enabled\" WriteFlag=\"Disabled\" "
-                                               "DatapointType=\"DPST-1-2\""))))));
+    const auto listed =
+        Listed(ProjectOf(Address(1) + Address(2) + Address(3),
+                         Line(1, Device(1, Objects(Instance("O-0_R-1", "GA-1") + Instance("O-0_R-2", "GA-2"))) +
+                                     Device(2, Objects(Instance("O-0_R-2", "GA-3",
+                                                                "Text=\"Instanz\" FunctionText=\"Instanzfunktion\" "
+                                                                "TransmitFlag=\"Enabled\" WriteFlag=\"Disabled\" "
+                                                                "DatapointType=\"DPST-1-2\""))))));
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed.at("0/0/1")["objects"],
               json::array({Object("1.1.1", 0, "Objekt", "Objektfunktion", "CW", {"DPST-1-1"})}));
@@ -167,14 +218,16 @@ TEST(LinkedObjects, TheInstanceOverTheReferenceOverTheObject) {
 // An object that no level gives a type has its size's: 1, 2 and 4 bits;
 // other sizes none.
 TEST(LinkedObjects, AnObjectWithoutATypeHasItsSizes) {
-    const auto listed = Listed(ProjectOf(
-        Address(1) + Address(2) + Address(3) + Address(4) + Address(5),
-        Line(1, Device(1, Objects(Instance("O-1_R-1", "GA-1") + Instance("O-2_R-1", "GA-2") +
-                                  Instance("O-3_R-1", "GA-3") + Instance("O-4_R-1", "GA-4") +
-                                  Instance("O-5_R-1", "GA-5"))))));
-    const std::vector<std::pair<std::string, json>> cases = {
-        {"0/0/1", {"DPT-1"}}, {"0/0/2", {"DPT-2"}}, {"0/0/3", {"DPT-3"}}, {"0/0/4", json::array()},
-        {"0/0/5", {"DPT-3"}}};  // reference O-5_R-1 is of object 3
+    const auto listed =
+        Listed(ProjectOf(Address(1) + Address(2) + Address(3) + Address(4) + Address(5),
+                         Line(1, Device(1, Objects(Instance("O-1_R-1", "GA-1") + Instance("O-2_R-1", "GA-2") +
+                                                   Instance("O-3_R-1", "GA-3") + Instance("O-4_R-1", "GA-4") +
+                                                   Instance("O-5_R-1", "GA-5"))))));
+    const std::vector<std::pair<std::string, json>> cases = {{"0/0/1", {"DPT-1"}},
+                                                             {"0/0/2", {"DPT-2"}},
+                                                             {"0/0/3", {"DPT-3"}},
+                                                             {"0/0/4", json::array()},
+                                                             {"0/0/5", {"DPT-3"}}};  // reference O-5_R-1 is of object 3
     for (const auto& [address, types] : cases) {
         ASSERT_EQ(listed.at(address)["objects"].size(), 1u) << address;
         EXPECT_EQ(listed.at(address)["objects"][0]["types"], types) << address;
@@ -227,29 +280,31 @@ TEST(LinkedObjects, TheAddressTakesTheTypeItsObjectsAgreeOn) {
 TEST(LinkedObjects, ObjectsComeInTheOrderOfDevicesAndNumbers) {
     const auto listed = Listed(ProjectOf(
         Address(1),
-        Line(2, Device(10, Objects(Instance("O-1_R-1", "GA-1"))) +
-                    "<Segment Id=\"P-0001-0_S-1\" Number=\"0\">" +
+        Line(2, Device(10, Objects(Instance("O-1_R-1", "GA-1"))) + "<Segment Id=\"P-0001-0_S-1\" Number=\"0\">" +
                     Device(2, Objects(Instance("O-3_R-1", "GA-1") + Instance("O-1_R-1", "GA-1"))) + "</Segment>") +
             Line(1, Device(200, Objects(Instance("O-2_R-1", "GA-1"))))));
     std::vector<std::pair<std::string, int>> order;
     for (const json& object : listed.at("0/0/1")["objects"]) order.emplace_back(object["device"], object["number"]);
-    EXPECT_EQ(order, (std::vector<std::pair<std::string, int>>{{"1.1.200", 2}, {"1.2.2", 1}, {"1.2.2", 3}, {"1.2.10", 1}}));
+    EXPECT_EQ(order,
+              (std::vector<std::pair<std::string, int>>{{"1.1.200", 2}, {"1.2.2", 1}, {"1.2.2", 3}, {"1.2.10", 1}}));
 }
 
 // A placeholder takes the text parameter's value on the device, else the
 // parameter's default (its reference's, else its own), else its own default.
 TEST(LinkedObjects, PlaceholdersAreFilledAsTheDeviceSetsThem) {
-    const auto listed = Listed(ProjectOf(
-        Address(1) + Address(2) + Address(3) + Address(4) + Address(5),
-        Line(1, Device(1, "<ParameterInstanceRefs><ParameterInstanceRef RefId=\"" + Id("P-1_R-1") +
-                              "\" Value=\"Küche &amp; Bad\" /></ParameterInstanceRefs>" +
-                              Objects(Instance("O-6_R-1", "GA-1"))) +
-                    Device(2, Objects(Instance("O-6_R-1", "GA-2") + Instance("O-6_R-2", "GA-3") +
-                                      Instance("O-6_R-3", "GA-4"))) +
-                    Device(3, Objects(Instance("O-6_R-1", "GA-5", "Text=\"Eigener {{0:Text}}\""))))));
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"0/0/1", "Kanal Küche & Bad"}, {"0/0/2", "Kanal Flur"}, {"0/0/3", "Kanal ohne Namen"},
-        {"0/0/4", "Kanal Bad!"},        {"0/0/5", "Eigener {{0:Text}}"}};
+    const auto listed =
+        Listed(ProjectOf(Address(1) + Address(2) + Address(3) + Address(4) + Address(5),
+                         Line(1, Device(1, "<ParameterInstanceRefs><ParameterInstanceRef RefId=\"" + Id("P-1_R-1") +
+                                               "\" Value=\"Küche &amp; Bad\" /></ParameterInstanceRefs>" +
+                                               Objects(Instance("O-6_R-1", "GA-1"))) +
+                                     Device(2, Objects(Instance("O-6_R-1", "GA-2") + Instance("O-6_R-2", "GA-3") +
+                                                       Instance("O-6_R-3", "GA-4"))) +
+                                     Device(3, Objects(Instance("O-6_R-1", "GA-5", "Text=\"Eigener {{0:Text}}\""))))));
+    const std::vector<std::pair<std::string, std::string>> cases = {{"0/0/1", "Kanal Küche & Bad"},
+                                                                    {"0/0/2", "Kanal Flur"},
+                                                                    {"0/0/3", "Kanal ohne Namen"},
+                                                                    {"0/0/4", "Kanal Bad!"},
+                                                                    {"0/0/5", "Eigener {{0:Text}}"}};
     for (const auto& [address, text] : cases) {
         ASSERT_EQ(listed.at(address)["objects"].size(), 1u) << address;
         EXPECT_EQ(listed.at(address)["objects"][0]["text"], text) << address;
@@ -261,13 +316,15 @@ TEST(LinkedObjects, PlaceholdersAreFilledAsTheDeviceSetsThem) {
 // address that is gone is passed over, as ETS leaves such links behind.
 TEST(LinkedObjects, LinksAsEts4AndAsEts5And6WriteThem) {
     const std::string ets4 =
-        "<ComObjectInstanceRef RefId=\"" + Id("O-0_R-1") + "\"><Connectors>"
+        "<ComObjectInstanceRef RefId=\"" + Id("O-0_R-1") +
+        "\"><Connectors>"
         "<Send GroupAddressRefId=\"P-0001-0_GA-1\" /><Receive GroupAddressRefId=\"P-0001-0_GA-2\" />"
         "</Connectors></ComObjectInstanceRef>"
-        "<ComObjectInstanceRef RefId=\"" + Id("O-1_R-1") + "\" />";
-    const auto listed = Listed(ProjectOf(
-        Address(1) + Address(2) + Address(3),
-        Line(1, Device(1, Objects(ets4)) + Device(2, Objects(Instance("O-2_R-1", "GA-2 GA-404 GA-3"))))));
+        "<ComObjectInstanceRef RefId=\"" +
+        Id("O-1_R-1") + "\" />";
+    const auto listed = Listed(
+        ProjectOf(Address(1) + Address(2) + Address(3),
+                  Line(1, Device(1, Objects(ets4)) + Device(2, Objects(Instance("O-2_R-1", "GA-2 GA-404 GA-3"))))));
     EXPECT_EQ(listed.at("0/0/1")["objects"],
               json::array({Object("1.1.1", 0, "Objekt", "Objektfunktion", "CW", {"DPST-1-1"})}));
     EXPECT_EQ(listed.at("0/0/2")["objects"].size(), 2u);
@@ -320,8 +377,10 @@ TEST(LinkedObjects, AProjectThatNoEtsWritesIsRefusedWhole) {
         {Line(1, Device(1, Objects(Instance("O-99_R-1", "GA-1")))), "",
          "device 1.1.1 links its object O-99_R-1, but the program has no " + Id("O-99_R-1")},
         {Line(1, Device(1, Objects(Instance("O-1_R-1", "GA-1")))),
-         trelo::testing::ApplicationProgramXml(kProgram, "<ComObject Id=\"" + Id("O-1") + "\" Number=\"eins\" />"
-                                                         "<ComObjectRef Id=\"" + Id("O-1_R-1") + "\" RefId=\"" + Id("O-1") + "\" />"),
+         trelo::testing::ApplicationProgramXml(kProgram, "<ComObject Id=\"" + Id("O-1") +
+                                                             "\" Number=\"eins\" />"
+                                                             "<ComObjectRef Id=\"" +
+                                                             Id("O-1_R-1") + "\" RefId=\"" + Id("O-1") + "\" />"),
          "object " + Id("O-1") + " has the number \"eins\", which is no number"},
         {Line(1, Device(1, Objects(Instance("O-1_R-1", "GA-1")))),
          trelo::testing::ApplicationProgramXml(kProgram, "<ComObjectRef Id=\"" + Id("O-1_R-1") + "\" />"),
@@ -342,9 +401,8 @@ TEST(LinkedObjects, AProjectThatNoEtsWritesIsRefusedWhole) {
 
 // The table shows the address's type, its own or its objects'.
 TEST(LinkedObjects, TheTableShowsTheType) {
-    const std::string project =
-        ProjectOf(Address(1) + Address(2, "DatapointType=\"DPST-1-8\""),
-                  Line(1, Device(1, Objects(Instance("O-0_R-1", "GA-1 GA-2")))));
+    const std::string project = ProjectOf(Address(1) + Address(2, "DatapointType=\"DPST-1-8\""),
+                                          Line(1, Device(1, Objects(Instance("O-0_R-1", "GA-1 GA-2")))));
     const ProcessResult result = RunCli({"--ets", project});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
