@@ -462,7 +462,9 @@ struct ProgramWants {
 
 class ProgramReader final : public XmlSink {
 public:
-    explicit ProgramReader(ProgramWants& wants) : wants_(wants) {}
+    // `stopWhenComplete`: stop once everything wanted is found, for a
+    // program already read whole (and so found sound) once.
+    ProgramReader(ProgramWants& wants, bool stopWhenComplete) : wants_(wants), stopWhenComplete_(stopWhenComplete) {}
 
     bool Start(std::string_view name, std::span<const XmlAttribute> attributes) override {
         const bool object = name == "ComObject";
@@ -477,8 +479,29 @@ public:
     bool End() override { return true; }
 
     std::optional<std::string> failure;
+    bool complete = false;  // it stopped having found all it wanted
 
 private:
+    // After something wanted was found: whether the scan can stop.
+    bool GoOn() {
+        if (!stopWhenComplete_) return true;
+        for (const std::string& id : wants_.objects) {
+            if (!wants_.found.contains(id)) return true;
+        }
+        for (const std::string& id : wants_.parameterReferences) {
+            const auto found = wants_.foundParameters.find(id);
+            if (found == wants_.foundParameters.end()) return true;
+            // A parameter that ETS's naming did not foretell is for a pass of its own.
+            const std::string& referred = found->second.referred;
+            if (!found->second.value && wants_.parameters.contains(referred) &&
+                !wants_.foundParameters.contains(referred)) {
+                return true;
+            }
+        }
+        complete = true;
+        return false;
+    }
+
     const XmlAttribute* IdOf(std::span<const XmlAttribute> attributes, const std::unordered_set<std::string>& wanted) {
         if (wanted.empty()) return nullptr;
         for (const XmlAttribute& attribute : attributes) {
@@ -523,7 +546,7 @@ private:
             }
         }
         wants_.found.emplace(id_, std::move(definition));
-        return true;
+        return GoOn();
     }
 
     bool ReadParameter(std::span<const XmlAttribute> attributes, const std::unordered_set<std::string>& wanted) {
@@ -536,8 +559,9 @@ private:
             if (attribute.name == "RefId") definition.referred = value;
             if (attribute.name == "Value") definition.value = std::string(value);
         }
-        if (wanted.contains(id)) wants_.foundParameters.emplace(std::move(id), std::move(definition));
-        return true;
+        if (!wanted.contains(id)) return true;
+        wants_.foundParameters.emplace(std::move(id), std::move(definition));
+        return GoOn();
     }
 
     bool ReadModulePart(std::string_view name, std::span<const XmlAttribute> attributes) {
@@ -556,6 +580,7 @@ private:
     }
 
     ProgramWants& wants_;
+    bool stopWhenComplete_;
     std::string id_;
     std::string scratch_;
 };
@@ -701,10 +726,13 @@ private:
         }
         // Each pass asks for what the one before found referred to and was
         // not where ETS's naming put it; in a program as ETS writes it, one
-        // pass finds everything but the defaults of text parameters.
+        // pass finds everything but the defaults of text parameters that no
+        // device sets, which come before the objects. The first pass reads the
+        // program whole; the others stop once they have found what they want.
         for (int pass = 0; pass < 4; ++pass) {
-            ProgramReader reader(wants);
-            if (auto failure = ScanMember(archive_, members_.at(member), std::nullopt, budget_, reader)) {
+            ProgramReader reader(wants, pass > 0);
+            if (auto failure = ScanMember(archive_, members_.at(member), std::nullopt, budget_, reader);
+                failure && !reader.complete) {
                 if (reader.failure) return LinkedObjectsFailure{member, std::nullopt, *reader.failure};
                 return LinkedObjectsFailure{member, std::move(*failure), {}};
             }
