@@ -201,10 +201,15 @@ bool DeviceReader::Start(std::string_view name, std::span<const XmlAttribute> at
             break;
         case kInstallation:
             state = name == "Topology" ? kTopology : name == "GroupAddresses" ? kGroupAddresses : kOther;
+            topologyRead_ = topologyRead_ || state == kTopology;
             break;
         case kGroupAddresses:
             state = kGroupAddresses;
-            if (name == "GroupAddress") read = ReadGroupAddress(attributes);
+            // ETS writes the topology first: when it links nothing, the
+            // addresses' ids are not needed.
+            if (name == "GroupAddress" && (!topologyRead_ || !topology_->devices.empty())) {
+                read = ReadGroupAddress(attributes);
+            }
             break;
         case kTopology:
             if (name == "Area") state = kArea, read = ReadArea(attributes);

@@ -60,6 +60,7 @@ private:
     std::unique_ptr<DeviceTopology> topology_;
     std::vector<int> open_;  // the state of each open element
     bool installationSeen_ = false;
+    bool topologyRead_ = false;  // (begun: its devices are kept as they end)
     int area_ = -1;
     int line_ = -1;
     bool inDevice_ = false;  // a device with an individual address is open
