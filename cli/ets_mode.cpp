@@ -240,7 +240,7 @@ int List(const ets::GroupAddressFile& file, bool json) {
 // A project's addresses printed as the project is read: no model is kept.
 class ProjectLister final : public ets::ProjectListener {
 public:
-    ProjectLister(bool json, std::string_view name, bool quiet) : json_(json), name_(name), quiet_(quiet) {}
+    ProjectLister(bool json, std::string_view name) : json_(json), name_(name) {}
     bool Address(const ets::ListedAddress& address) override {
         const ShortText text = ets::AddressShortTextIn(address.value, address.style);
         const AddressRow<std::span<const std::string_view>> row{
@@ -251,14 +251,13 @@ public:
         return out_.error() == 0;
     }
     void Note(std::string_view note) override {
-        if (!quiet_) Tell(ForTerminal(name_) + ": " + ForTerminal(note) + "\n");
+        Tell(ForTerminal(name_) + ": " + ForTerminal(note) + "\n");
     }
     OutputBuffer& out() { return out_; }
 
 private:
     bool json_;
     std::string_view name_;
-    bool quiet_;
     OutputBuffer out_;
 };
 
@@ -366,7 +365,7 @@ int RunEtsMode(const Options& options) {
     switch (KindOf(input.bytes())) {
         case FileKind::Project: {
             if (!target) {
-                ProjectLister lister(options.json, name, options.quiet);
+                ProjectLister lister(options.json, name);
                 if (const auto refusal = ListProjectFile(input.bytes(), name, options.passwordFile, lister)) {
                     Tell(ForTerminal(refusal->message) + "\n");
                     return 2;
@@ -379,9 +378,8 @@ int RunEtsMode(const Options& options) {
                 return 2;
             }
             const auto& file = KeptUntilExit(std::get<ets::GroupAddressFile>(std::move(project)));
-            if (!options.quiet) {
-                for (const std::string& note : file.notes) Tell(ForTerminal(name) + ": " + ForTerminal(note) + "\n");
-            }
+            // The model's notes speak of linked objects and their types, which
+            // an XML export does not hold: they are not told here.
             const ets::ConvertedFile converted = ets::WriteXmlExportNamingDropped(file, *target);
             NameDropped(name, converted.dropped, options.quiet);
             return Deliver(options, converted.text);

@@ -356,6 +356,11 @@ TEST(LinkedObjects, ADeviceWhoseProgramIsMissingIsListedWithoutItAndNamed) {
               json::array({Object("1.1.1", 7, "Eigen", "", "", {"DPST-5-1"}), Object("1.1.2", 1, "", "", "", {}),
                            Object("1.1.3", 12, "", "", "", {})}));
     EXPECT_EQ(listed.at("0/0/1")["type"], "DPST-5-1");
+    // An export holds no objects: converting the project tells nothing of them.
+    const ProcessResult converted = RunCli({"--ets", sound, "--to", "free"});
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(converted.err, "");
+    EXPECT_NE(converted.out.find("Address=\"1\""), std::string::npos) << converted.out;
 }
 
 // What ETS never writes refuses the whole project, named; nothing is listed.
