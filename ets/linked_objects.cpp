@@ -463,6 +463,7 @@ struct ProgramWants {
     std::unordered_map<std::string, ParameterDefinition> foundParameters;  // by Id
     std::unordered_map<std::string, std::uint32_t> allocatorStarts;        // by Id
     std::unordered_map<std::string, std::uint32_t> argumentAllocates;      // by Id
+    std::unordered_map<std::string, std::string> argumentNames;            // by Id
 };
 
 class ProgramReader final : public XmlSink {
@@ -572,15 +573,19 @@ private:
     bool ReadModulePart(std::string_view name, std::span<const XmlAttribute> attributes) {
         if (wants_.arguments.empty()) return true;
         std::string id;
+        std::string argumentName;
         std::optional<std::uint32_t> number;
         for (const XmlAttribute& attribute : attributes) {
             const std::string_view value = AttributeValue(attribute, scratch_);
             if (attribute.name == "Id") id = value;
+            if (attribute.name == "Name") argumentName = value;
             if (attribute.name == (name == "Allocator" ? "Start" : "Allocates")) number = NumberOf(value);
         }
         if (number && name == "Allocator") wants_.allocatorStarts.emplace(std::move(id), *number);
-        if (number && name == "Argument" && wants_.arguments.contains(id))
-            wants_.argumentAllocates.emplace(std::move(id), *number);
+        if (name == "Argument" && wants_.arguments.contains(id)) {
+            if (number) wants_.argumentAllocates.emplace(id, *number);
+            wants_.argumentNames.emplace(std::move(id), std::move(argumentName));
+        }
         return true;
     }
 
@@ -609,6 +614,29 @@ std::string WithPlaceholdersFilled(std::string_view text, std::string_view value
         std::string_view fallback = text.substr(open + 3, close - open - 3);
         if (fallback.starts_with(':')) fallback.remove_prefix(1);
         filled += value.empty() ? fallback : value;
+        text.remove_prefix(close + 2);
+    }
+    filled += text;
+    return filled;
+}
+
+// Fills the "{{name}}" and "{{name:default}}" placeholders that name one of
+// `arguments` (name, value) with its value, or with the default where the
+// value is empty; other placeholders stay as they are.
+std::string WithArgumentsFilled(std::string_view text, std::span<const std::pair<std::string, std::string>> arguments) {
+    std::string filled;
+    while (true) {
+        const std::size_t open = text.find("{{");
+        const std::size_t close = open == std::string_view::npos ? open : text.find("}}", open + 2);
+        if (close == std::string_view::npos) break;
+        const std::string_view inner = text.substr(open + 2, close - open - 2);
+        const std::size_t colon = inner.find(':');
+        const std::string_view name = inner.substr(0, colon);
+        const std::string_view fallback = colon == std::string_view::npos ? std::string_view() : inner.substr(colon + 1);
+        const auto argument = std::find_if(arguments.begin(), arguments.end(),
+                                           [&](const auto& candidate) { return candidate.first == name; });
+        filled += text.substr(0, argument == arguments.end() ? close + 2 : open);
+        if (argument != arguments.end()) filled += argument->second.empty() ? fallback : argument->second;
         text.remove_prefix(close + 2);
     }
     filled += text;
@@ -843,6 +871,16 @@ private:
             out.text = object.text.value_or("");
         }
         out.function = instance.function.value_or(reference.function.value_or(object.function.value_or("")));
+        // A module's texts name its arguments, which each instance of it sets.
+        if (const ModuleInstance* module = ModuleOf(linked); module != nullptr) {
+            std::vector<std::pair<std::string, std::string>> arguments;
+            for (const auto& [argumentRef, value] : module->arguments) {
+                const auto name = wants.argumentNames.find(ArgumentId(program, *module, argumentRef));
+                if (name != wants.argumentNames.end() && !name->second.empty()) arguments.emplace_back(name->second, value);
+            }
+            if (!instance.text) out.text = WithArgumentsFilled(out.text, arguments);
+            if (!instance.function) out.function = WithArgumentsFilled(out.function, arguments);
+        }
         for (std::size_t i = 0; i < kFlagLetters.size(); ++i) {
             if (instance.flags[i].value_or(reference.flags[i].value_or(object.flags[i].value_or(false)))) {
                 out.flags += kFlagLetters[i];
@@ -861,16 +899,23 @@ private:
         return out;
     }
 
+    // The module instance that an object instance belongs to, if any.
+    static const ModuleInstance* ModuleOf(const LinkedInstance& linked) {
+        if (!linked.instance->refId.starts_with("MD-")) return nullptr;
+        const ModuleInstance* module = nullptr;
+        for (const ModuleInstance& candidate : linked.device->modules) {
+            if (linked.instance->refId.starts_with(candidate.id + "_")) module = &candidate;
+        }
+        return module;
+    }
+
     // What a module instance's object counts its number from: the argument's
     // value, or the place of the instance in its allocator.
     static std::variant<std::uint32_t, std::string> ModuleBase(const std::string& program, const LinkedInstance& linked,
                                                                const std::string& baseNumber,
                                                                const ProgramWants& wants) {
         const std::string& refId = linked.instance->refId;
-        const ModuleInstance* module = nullptr;
-        for (const ModuleInstance& candidate : linked.device->modules) {
-            if (refId.starts_with(candidate.id + "_")) module = &candidate;
-        }
+        const ModuleInstance* module = ModuleOf(linked);
         const std::string device = "device " + IndividualAddressText(linked.device->individual);
         if (module == nullptr) return device + ": object " + refId + " belongs to no module instance of the device";
         for (const auto& [argumentRef, value] : module->arguments) {

@@ -311,6 +311,43 @@ TEST(LinkedObjects, PlaceholdersAreFilledAsTheDeviceSetsThem) {
     }
 }
 
+// An object of a module counts its number from its module instance: the
+// argument's value, or its place in the argument's allocator; the module's
+// texts take the instance's arguments.
+TEST(LinkedObjects, ModuleObjectsCountFromTheirInstanceAndFillItsArguments) {
+    const std::string modules =
+        "<Allocators><Allocator Id=\"" + Id("L-1") + "\" Name=\"Objekte\" Start=\"200\" maxInclusive=\"400\" />"
+        "</Allocators>"
+        "<ModuleDefs><ModuleDef Id=\"" + Id("MD-1") + "\" Name=\"Kanal\"><Arguments>"
+        "<Argument Id=\"" + Id("MD-1_A-1") + "\" Name=\"argKanal\" />"
+        "<Argument Id=\"" + Id("MD-1_A-2") + "\" Name=\"argBasis\" Allocates=\"10\" />"
+        "</Arguments><Static><ComObjects>"
+        "<ComObject Id=\"" + Id("MD-1_O-2-1") + "\" Number=\"1\" Text=\"Kanal {{argKanal:?}}\" "
+        "FunctionText=\"{{argKanal}} {{unbekannt:x}}\" ObjectSize=\"1 Bit\" BaseNumber=\"" + Id("MD-1_A-2") + "\" />"
+        "</ComObjects><ComObjectRefs>"
+        "<ComObjectRef Id=\"" + Id("MD-1_O-2-1_R-1") + "\" RefId=\"" + Id("MD-1_O-2-1") + "\" />"
+        "</ComObjectRefs></Static></ModuleDef></ModuleDefs>";
+    const std::string program = trelo::testing::ApplicationProgramXml(kProgram, modules);
+    const auto instanceOf = [](int index, const std::string& kanal, const std::string& basis) {
+        const std::string id = "MD-1_M-1_MI-" + std::to_string(index);
+        return "<ModuleInstance Id=\"" + id + "\" RefId=\"MD-1_M-1\"><Arguments>"
+               "<Argument RefId=\"MD-1_A-1\" Value=\"" + kanal + "\" /><Argument RefId=\"MD-1_A-2\" Value=\"" +
+               basis + "\" /></Arguments></ModuleInstance>";
+    };
+    const std::string device =
+        "<ModuleInstances>" + instanceOf(1, "Küche", "100") + instanceOf(2, "", "L-1") + "</ModuleInstances>" +
+        Objects(Instance("MD-1_M-1_MI-1_O-2-1_R-1", "GA-1") + Instance("MD-1_M-1_MI-2_O-2-1_R-1", "GA-2"));
+    const auto listed = Listed(ProjectOf(
+        Address(1) + Address(2), Line(1, Device(1, device)),
+        {{"M-0001/Hardware.xml", trelo::testing::HardwareXml("M-0001", {{kHardware, kProgram}})},
+         {std::string("M-0001/") + kProgram + ".xml", program}}));
+    EXPECT_EQ(listed.at("0/0/1")["objects"],
+              json::array({Object("1.1.1", 101, "Kanal Küche", "Küche {{unbekannt:x}}", "", {"DPT-1"})}));
+    // Instance 2 is the second in allocator L-1, which gives each 10 numbers from 200.
+    EXPECT_EQ(listed.at("0/0/2")["objects"],
+              json::array({Object("1.1.1", 211, "Kanal ?", " {{unbekannt:x}}", "", {"DPT-1"})}));
+}
+
 // ETS 4 links with Connectors (Send, Receive) and full ids, and names the
 // reference with the program's id; ETS 5 and 6 with Links. A link to an
 // address that is gone is passed over, as ETS leaves such links behind.
