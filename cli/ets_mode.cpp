@@ -90,9 +90,17 @@ struct AddressRow {
 
 AddressRow<std::vector<std::string>> RowOf(const ets::GroupAddress& address) {
     const auto& type = ets::TypeOf(address);
-    return {address.address,    address.value,      address.name,   address.dpt,
-            address.description, address.central,   address.unfiltered, address.ranges,
-            address.line,       type ? std::optional<std::string_view>(*type) : std::nullopt, address.objects};
+    return {address.address,
+            address.value,
+            address.name,
+            address.dpt,
+            address.description,
+            address.central,
+            address.unfiltered,
+            address.ranges,
+            address.line,
+            type ? std::optional<std::string_view>(*type) : std::nullopt,
+            address.objects};
 }
 
 void PrintObject(JsonWriter& json, const ets::LinkedObject& object) {
@@ -243,16 +251,21 @@ public:
     ProjectLister(bool json, std::string_view name) : json_(json), name_(name) {}
     bool Address(const ets::ListedAddress& address) override {
         const ShortText text = ets::AddressShortTextIn(address.value, address.style);
-        const AddressRow<std::span<const std::string_view>> row{
-            text.view(),     address.value,      address.name,   address.dpt,  address.description,
-            address.central, address.unfiltered, address.ranges, std::nullopt, address.dpt ? address.dpt : address.linkedType,
-            address.objects};
+        const AddressRow<std::span<const std::string_view>> row{text.view(),
+                                                                address.value,
+                                                                address.name,
+                                                                address.dpt,
+                                                                address.description,
+                                                                address.central,
+                                                                address.unfiltered,
+                                                                address.ranges,
+                                                                std::nullopt,
+                                                                address.dpt ? address.dpt : address.linkedType,
+                                                                address.objects};
         PrintRow(out_, row, json_);
         return out_.error() == 0;
     }
-    void Note(std::string_view note) override {
-        Tell(ForTerminal(name_) + ": " + ForTerminal(note) + "\n");
-    }
+    void Note(std::string_view note) override { Tell(ForTerminal(name_) + ": " + ForTerminal(note) + "\n"); }
     OutputBuffer& out() { return out_; }
 
 private:
