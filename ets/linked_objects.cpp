@@ -133,7 +133,9 @@ struct Device {
     std::uint16_t individual = 0;
     std::string hardwareProgram;
     std::vector<ObjectInstance> instances;                        // those with links only
-    std::vector<std::pair<std::string, std::string>> parameters;  // RefId, Value
+    // RefId and Value of each ParameterInstanceRef, viewing the text of 0.xml
+    // (a device may set thousands; copies would double them).
+    std::vector<std::pair<std::string_view, std::string_view>> parameters;
     std::vector<ModuleInstance> modules;
 };
 
@@ -141,7 +143,14 @@ struct DeviceTopology {
     std::vector<Device> devices;  // those with linked objects only
     // By short id; the ids view the text of 0.xml, which outlives the topology.
     std::unordered_map<std::string_view, std::uint16_t> groupAddressIds;
-    std::vector<std::unique_ptr<std::string>> decodedIds;  // room for ids that references made differ from the text
+    // Room for the ids and values that references made differ from the text.
+    std::vector<std::unique_ptr<std::string>> decoded;
+
+    std::string_view Kept(const XmlAttribute& attribute, std::string& scratch) {
+        if (attribute.plain) return attribute.raw;
+        decoded.push_back(std::make_unique<std::string>(AttributeValue(attribute, scratch)));
+        return *decoded.back();
+    }
 };
 
 namespace {
@@ -240,12 +249,12 @@ bool DeviceReader::Start(std::string_view name, std::span<const XmlAttribute> at
             break;
         case kParameters:
             if (name == "ParameterInstanceRef") {
-                std::pair<std::string, std::string> parameter;
+                std::pair<std::string_view, std::string_view> parameter;
                 for (const XmlAttribute& attribute : attributes) {
-                    if (attribute.name == "RefId") parameter.first = AttributeValue(attribute, scratch_);
-                    if (attribute.name == "Value") parameter.second = AttributeValue(attribute, scratch_);
+                    if (attribute.name == "RefId") parameter.first = topology_->Kept(attribute, scratch_);
+                    if (attribute.name == "Value") parameter.second = topology_->Kept(attribute, scratch_);
                 }
-                topology_->devices.back().parameters.push_back(std::move(parameter));
+                topology_->devices.back().parameters.push_back(parameter);
             }
             break;
         case kModules:
@@ -388,13 +397,7 @@ bool DeviceReader::ReadGroupAddress(std::span<const XmlAttribute> attributes) {
     std::optional<std::uint32_t> value;
     for (const XmlAttribute& attribute : attributes) {
         if (attribute.name == "Id") {
-            if (attribute.plain) {
-                id = ShortId(attribute.raw);
-            } else {
-                topology_->decodedIds.push_back(
-                    std::make_unique<std::string>(ShortId(AttributeValue(attribute, scratch_))));
-                id = *topology_->decodedIds.back();
-            }
+            id = ShortId(topology_->Kept(attribute, scratch_));
         }
         if (attribute.name == "Address") value = NumberOf(AttributeValue(attribute, scratch_));
     }
@@ -828,16 +831,16 @@ private:
         return program + "_" + refId;
     }
 
-    static const std::string* ValueOnDevice(const Device& device, const std::string& parameter) {
+    static std::optional<std::string_view> ValueOnDevice(const Device& device, const std::string& parameter) {
         for (const auto& [refId, value] : device.parameters) {
-            if (refId == parameter) return &value;
+            if (refId == parameter) return value;
         }
-        return nullptr;
+        return std::nullopt;
     }
 
     // A text parameter's value on a device, else its default (the reference's, else the parameter's).
     static std::string ParameterValue(const Device& device, const std::string& parameter, const ProgramWants& wants) {
-        if (const std::string* value = ValueOnDevice(device, parameter)) return *value;
+        if (const auto value = ValueOnDevice(device, parameter)) return std::string(*value);
         const auto reference = wants.foundParameters.find(parameter);
         if (reference == wants.foundParameters.end()) return {};
         if (reference->second.value) return *reference->second.value;
