@@ -76,7 +76,8 @@ std::string Program() {
             "<ComObject Id=\"" +
             Id("O-6") +
             "\" Number=\"6\" Text=\"Kanal\" ObjectSize=\"1 Bit\" DatapointType=\"DPST-1-1\" />"
-            "</ComObjectTable><ComObjectRefs>"
+            "<ComObject Id=\"" + Id("O-7") + "\" Number=\"7\" Text=\"Sieben\" ObjectSize=\"4 Bit\" />"
+        "</ComObjectTable><ComObjectRefs>"
             "<ComObjectRef Id=\"" +
             Id("O-0_R-1") + "\" RefId=\"" + Id("O-0") +
             "\" />"
@@ -96,9 +97,10 @@ std::string Program() {
             "<ComObjectRef Id=\"" +
             Id("O-4_R-1") + "\" RefId=\"" + Id("O-4") +
             "\" />"
-            // A reference whose id does not follow its object's: found all the same.
+            // A reference whose id does not follow its object's (7, which no
+            // other reference names): found all the same, in a second pass.
             "<ComObjectRef Id=\"" +
-            Id("O-5_R-1") + "\" RefId=\"" + Id("O-3") +
+            Id("O-5_R-1") + "\" RefId=\"" + Id("O-7") +
             "\" Text=\"Anders benannt\" />"
             "<ComObjectRef Id=\"" +
             Id("O-6_R-1") + "\" RefId=\"" + Id("O-6") +
@@ -227,13 +229,13 @@ TEST(LinkedObjects, AnObjectWithoutATypeHasItsSizes) {
                                                              {"0/0/2", {"DPT-2"}},
                                                              {"0/0/3", {"DPT-3"}},
                                                              {"0/0/4", json::array()},
-                                                             {"0/0/5", {"DPT-3"}}};  // reference O-5_R-1 is of object 3
+                                                             {"0/0/5", {"DPT-3"}}};  // reference O-5_R-1 is of object 7
     for (const auto& [address, types] : cases) {
         ASSERT_EQ(listed.at(address)["objects"].size(), 1u) << address;
         EXPECT_EQ(listed.at(address)["objects"][0]["types"], types) << address;
         EXPECT_EQ(listed.at(address)["type"], types.empty() ? json(nullptr) : types[0]) << address;
     }
-    EXPECT_EQ(listed.at("0/0/5")["objects"][0]["number"], 3);
+    EXPECT_EQ(listed.at("0/0/5")["objects"][0]["number"], 7);
     EXPECT_EQ(listed.at("0/0/5")["objects"][0]["text"], "Anders benannt");
 }
 
