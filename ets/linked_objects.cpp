@@ -178,8 +178,8 @@ enum State : int {
 
 }  // namespace
 
-DeviceReader::DeviceReader(std::string member)
-    : member_(std::move(member)), topology_(std::make_unique<DeviceTopology>()) {}
+DeviceReader::DeviceReader(std::string member, bool holdsDevices)
+    : member_(std::move(member)), topology_(std::make_unique<DeviceTopology>()), holdsDevices_(holdsDevices) {}
 DeviceReader::~DeviceReader() = default;
 
 bool DeviceReader::Fail(std::string what) {
@@ -188,6 +188,7 @@ bool DeviceReader::Fail(std::string what) {
 }
 
 bool DeviceReader::Start(std::string_view name, std::span<const XmlAttribute> attributes) {
+    if (!holdsDevices_) return true;
     const int parent = open_.empty() ? -1 : open_.back();
     int state = kOther;
     bool read = true;
@@ -288,6 +289,7 @@ bool DeviceReader::Start(std::string_view name, std::span<const XmlAttribute> at
 }
 
 bool DeviceReader::End() {
+    if (!holdsDevices_) return true;
     const int state = open_.back();
     open_.pop_back();
     if (state == kDevice && inDevice_) {

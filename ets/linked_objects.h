@@ -35,7 +35,9 @@ struct DeviceTopology;  // what DeviceReader found, kept for ResolveLinkedObject
 // its topology, which views the group addresses' ids in it.
 class DeviceReader final : public XmlSink {
 public:
-    explicit DeviceReader(std::string member);
+    // `holdsDevices` false: 0.xml has no DeviceInstance anywhere, so nothing
+    // can link an address and the addresses' ids are not kept.
+    DeviceReader(std::string member, bool holdsDevices);
     ~DeviceReader();
     DeviceReader(const DeviceReader&) = delete;
     DeviceReader& operator=(const DeviceReader&) = delete;
@@ -59,6 +61,7 @@ private:
     std::string member_;
     std::unique_ptr<DeviceTopology> topology_;
     std::vector<int> open_;  // the state of each open element
+    bool holdsDevices_ = true;
     bool installationSeen_ = false;
     bool topologyRead_ = false;  // (begun: its devices are kept as they end)
     int area_ = -1;

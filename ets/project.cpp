@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <deque>
+#include <functional>
 #include <cstring>
 #include <utility>
 
@@ -737,6 +738,15 @@ std::optional<ProjectFailure> ReadInstallation(const InflatedProject& project, I
     return std::nullopt;
 }
 
+// Whether 0.xml names a device anywhere: a project of group addresses alone
+// (the most common kind, and the largest) then skips the devices' reading,
+// which would keep every address's id for links that cannot come.
+bool HoldsDevices(std::string_view installation) {
+    constexpr std::string_view kDevice = "<DeviceInstance";
+    const std::boyer_moore_horspool_searcher searcher(kDevice.begin(), kDevice.end());
+    return std::search(installation.begin(), installation.end(), searcher) != installation.end();
+}
+
 std::size_t CountOf(std::string_view text, std::string_view what) noexcept {
     std::size_t count = 0;
     for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) {
@@ -820,7 +830,7 @@ std::variant<GroupAddressFile, ProjectFailure> ReadProject(std::string_view byte
     ReserveHeapOnHugePages(count * (sizeof(GroupAddress) + 256));
     file.addresses.reserve(count);
     ModelBuilder builder(file);
-    DeviceReader devices(project.installationName);
+    DeviceReader devices(project.installationName, HoldsDevices(project.installation.view()));
     if (auto failure = ReadInstallation(project, builder, devices, file.style, Texts::Decoded)) {
         return std::move(*failure);
     }
@@ -848,7 +858,7 @@ std::optional<ProjectFailure> ListProject(std::string_view bytes, const std::opt
     InflatedProject& project = std::get<InflatedProject>(inflated);
     AddressStyle style = AddressStyle::ThreeLevel;
     ListingRecorder recorder(project.installation.view());
-    DeviceReader devices(project.installationName);
+    DeviceReader devices(project.installationName, HoldsDevices(project.installation.view()));
     if (auto failure = ReadInstallation(project, recorder, devices, style, Texts::Raw)) {
         return failure;
     }
