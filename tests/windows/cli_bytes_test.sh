@@ -164,6 +164,16 @@ compare "ETS files in conflict" "$work/empty" --ets "$fixtures/export_3level.xml
     --to free
 compare "ETS files checked" "$work/empty" --ets "$fixtures/export_3level.xml" --ets "$fixtures/one_one_3level.csv" \
     --ets "$fixtures/export_free.xml" --check
+# Projects with devices and application programs: the linked objects and the
+# types they give, xknxproject's ETS 4, 5 and 6 test projects among them.
+printf 'test\n' >"$work/project/xknxproject-password"
+examples=$(cd "$(dirname "$0")/../../examples" && pwd)
+compare "ETS project with linked objects, table" "$work/empty" --ets "$examples/Haus.knxproj"
+compare "ETS project with linked objects, JSON" "$work/empty" --ets "$examples/Haus.knxproj" --json
+for name in xknx_test_project test_project-ets4 smart_linking; do
+    compare "ETS project $name, JSON" "$work/empty" --ets "$fixtures/xknxproject/$name.knxproj" --json \
+        --password-file "$work/project/xknxproject-password"
+done
 
 # A reader that stops early (head) ends the run quietly, with status 2 on
 # both: Windows has no SIGPIPE, so the Linux build runs with it ignored.
