@@ -208,6 +208,26 @@ TEST(MergeCli, ConflictsAreEachNamedAndRefuseTheWholeRun) {
     EXPECT_EQ(Lines(toStandardOutput.err).size(), 3u) << toStandardOutput.err;
 }
 
+// Two of xknxproject's public projects, ETS 6 in free and 2-level style, name
+// address 1 "foo" and "Foo": a merge is refused, and --check names it in
+// the first file's style.
+TEST(MergeCli, TwoPublicProjectsThatNameOneAddressApartAreRefused) {
+    const std::string directory = MakeScratchDirectory();
+    const std::string free = FixturePath("xknxproject/ets6_free.knxproj");
+    const std::string twoLevel = FixturePath("xknxproject/ets6_two_level.knxproj");
+    const std::string output = directory + "/merged.xml";
+    const ProcessResult merged = RunCli({"--ets", free, "--ets", twoLevel, "--to", "3-level", "--output", output});
+    EXPECT_EQ(merged.status, 1);
+    EXPECT_EQ(merged.err, free + ": 0/0/1 \"foo\" and " + twoLevel +
+                              ": 0/0/1 \"Foo\"\n"
+                              "trelo-cli: 1 address is given other meanings by the files: nothing is written\n");
+    EXPECT_TRUE(FilesIn(directory).empty());
+
+    const ProcessResult checked = RunCli({"--ets", twoLevel, "--ets", free, "--check"});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.out, twoLevel + ": 0/1 \"Foo\" and " + free + ": 0/1 \"foo\"\n");
+}
+
 // A name quoted in a conflict cannot act on the terminal.
 TEST(MergeCli, ANameInAConflictIsEscaped) {
     const std::string directory = MakeScratchDirectory();
