@@ -13,37 +13,12 @@
 #include <vector>
 
 #include "ets/xml_scanner.h"
+#include "tests/ets/element_recorder.h"
 
 namespace trelo::ets {
 namespace {
 
-// Writes down every element as it comes, values decoded; the views are read
-// during Start only, as the piece scanner allows.
-class Recorder final : public XmlSink {
-public:
-    explicit Recorder(std::size_t stopAfter = 0) : stopAfter_(stopAfter) {}
-
-    bool Start(std::string_view name, std::span<const XmlAttribute> attributes) override {
-        log_ += "<" + std::string(name);
-        for (const XmlAttribute& attribute : attributes) {
-            log_ += " " + std::string(attribute.name) + "=[" + std::string(AttributeValue(attribute, scratch_)) +
-                    "]" + (attribute.plain ? "" : "*");
-        }
-        log_ += ">";
-        return ++events_ != stopAfter_;
-    }
-    bool End() override {
-        log_ += "</>";
-        return ++events_ != stopAfter_;
-    }
-    [[nodiscard]] const std::string& Log() const noexcept { return log_; }
-
-private:
-    std::size_t stopAfter_;
-    std::size_t events_ = 0;
-    std::string log_;
-    std::string scratch_;
-};
+using testing::Recorder;
 
 struct Outcome {
     std::string log;
