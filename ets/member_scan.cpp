@@ -2,6 +2,7 @@
 
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace trelo::ets {
 
@@ -16,9 +17,10 @@ constexpr std::size_t kPiece = 128 * 1024;
 // damaged member or a wrong password (whose garbage may inflate to bytes for
 // a while) is the reason to give, as it is when the member is read whole
 // first.
-std::optional<MemberScanFailure> ReadToTheEnd(MemberPieces& pieces, XmlPieceScanner& scanner, XmlFault fault) {
+std::optional<MemberScanFailure> ReadToTheEnd(MemberPieces& pieces, XmlFault fault) {
+    std::vector<char> room(kPiece);
     for (;;) {
-        auto got = pieces.Next(scanner.Room(kPiece).first(kPiece));
+        auto got = pieces.Next(room);
         if (auto* failure = std::get_if<ZipFailure>(&got)) {
             return MemberScanFailure{std::move(*failure), std::nullopt};
         }
@@ -50,7 +52,7 @@ std::optional<MemberScanFailure> ScanMember(const ZipArchive& archive, std::size
             return MemberScanFailure{std::nullopt, std::move(*fault)};
         }
         if (fault) {
-            return ReadToTheEnd(pieces, scanner, std::move(*fault));
+            return ReadToTheEnd(pieces, std::move(*fault));
         }
         if (count == 0) {
             return std::nullopt;
