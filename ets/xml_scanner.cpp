@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trelo::ets {
 
@@ -38,6 +43,37 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
 constexpr std::size_t kDeepestElement = 256;
 
 std::uint8_t ClassOf(char c) noexcept { return kClasses[static_cast<unsigned char>(c)]; }
+
+// The first byte from `at` on that may end the plain run of an attribute
+// value (kValueStop), else `end`. Values are most of a program's bytes, and
+// the run is found sixteen bytes at a time: the bytes up to CR, which
+// include NUL, tab, LF and CR, are tested at once, and the few other
+// control characters among them are passed over one by one.
+const char* FindValueStop(const char* at, const char* end) noexcept {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, carriageReturn), bytes);
+        const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, apostrophe));
+        const __m128i markup = _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, ampersand));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quotes, markup))));
+        if (mask == 0) {
+            at += 16;
+            continue;
+        }
+        at += std::countr_zero(mask);
+        if ((ClassOf(*at) & kValueStop) != 0) return at;
+        ++at;
+    }
+#endif
+    while (at < end && (ClassOf(*at) & kValueStop) == 0) ++at;
+    return at;
+}
 
 // XML's Char: what a character reference may name.
 bool IsXmlCharacter(std::uint32_t code) noexcept {
@@ -354,9 +390,7 @@ private:
         const char quote = *at_++;
         const char* start = at_;
         for (;;) {
-            const char* at = at_;
-            while (at < end_ && (ClassOf(*at) & kValueStop) == 0) ++at;
-            at_ = at;
+            at_ = FindValueStop(at_, end_);
             if (at_ == end_) return EndsHere("the text ends inside the value of " + std::string(attribute.name));
             const char c = *at_;
             if (c == quote) break;
