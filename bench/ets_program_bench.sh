@@ -8,9 +8,10 @@
 #    median of side-by-side hyperfine rounds' ratios;
 #  - its peak memory at most 64 MiB (GNU time -v);
 #  - ScanMember alone (build/bench/member_scan_bench) on one program of 12 MB
-#    and one of 48 MB: the larger one's time per MB at most 1.25 times the
-#    smaller one's, and its peak memory at most 4 MiB above it (the
-#    benchmark holds the archive itself, which grows by 2 MB).
+#    and one of 48 MB, in turns: the larger one's time per MB (the median of
+#    its turns) at most 1.25 times the smaller one's, and its peak memory at
+#    most 4 MiB above it (the benchmark holds the archive itself, which grows
+#    by 2 MB).
 # Exits 1 when a budget is broken.
 #   bench/ets_program_bench.sh [build folder] [rounds, default 7]
 set -euo pipefail
@@ -60,21 +61,32 @@ report=$({ /usr/bin/time -v "$CLI" --ets "$PROJECT" --json >/dev/null; } 2>&1)
 peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' <<<"$report")
 budget "peak memory trelo-cli --ets --json" "$peak" "at most" 65536 " KiB"
 
-# ScanMember alone on a small and a large program, each in a process of its own.
-declare -A per_mb peak_of
+# ScanMember alone on a small and a large program, each in a process of its
+# own, taking turns (12 48 12 48 ...) so that a change of load hits both
+# alike; the figure of each is the median of its turns.
 for megabytes in 12 48; do
     python3 "$HERE/make_ets_project.py" "$WORK/one$megabytes.knxproj" --programs 1 --megabytes "$megabytes"
-    report=$({ /usr/bin/time -v "$SCAN" --benchmark_filter='^ScanMember$' --benchmark_repetitions=5 \
-        --benchmark_report_aggregates_only=true --benchmark_format=json "$WORK/one$megabytes.knxproj" \
-        >"$WORK/scan$megabytes.json"; } 2>&1)
-    peak_of[$megabytes]=$(awk -F': ' '/Maximum resident set size/ {print $2}' <<<"$report")
+done
+declare -A per_mb peak_of
+for turn in 1 2 3 4 5; do
+    for megabytes in 12 48; do
+        report=$({ /usr/bin/time -v "$SCAN" --benchmark_filter='^ScanMember$' --benchmark_repetitions=3 \
+            --benchmark_report_aggregates_only=true --benchmark_format=json "$WORK/one$megabytes.knxproj" \
+            >"$WORK/scan$megabytes-$turn.json"; } 2>&1)
+        peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' <<<"$report")
+        [ "${peak_of[$megabytes]:-0}" -ge "$peak" ] || peak_of[$megabytes]=$peak
+    done
+done
+for megabytes in 12 48; do
     per_mb[$megabytes]=$(python3 -c '
-import json, sys
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name") == "median":
-        rate = b["bytes_per_second"]
-        print(f"{1e9 / rate:.3f}")
-' "$WORK/scan$megabytes.json")
+import json, statistics, sys
+figures = []
+for path in sys.argv[1:]:
+    for b in json.load(open(path))["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            figures.append(1e9 / b["bytes_per_second"])
+print(f"{statistics.median(figures):.3f}")
+' "$WORK"/scan$megabytes-*.json)
     echo "ScanMember, one program of $megabytes MB: ${per_mb[$megabytes]} ms per MB (CPU), peak ${peak_of[$megabytes]} KiB"
 done
 ratio=$(awk -v a="${per_mb[48]}" -v b="${per_mb[12]}" 'BEGIN { printf "%.2f", a / b }')
