@@ -4,6 +4,7 @@
 #include "ets/member_scan.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cstdint>
 #include <optional>
@@ -169,6 +170,41 @@ TEST(MemberScanTest, RefusesADamagedMemberAndOneBeyondTheBudget) {
     EXPECT_TRUE(beyond.log.empty());
     const Scanned within = ScanOf(project, kProgramName, std::nullopt, program.size());
     EXPECT_FALSE(within.failure);
+}
+
+// A member stored without deflating is read in pieces too, with its size held
+// to the budget; a stored WinZip AES member without CRC is refused with the
+// reason, as by reading it whole.
+TEST(MemberScanTest, ReadsAStoredMemberAndSaysWhyNotAStoredAesOneWithoutCrc) {
+    const std::string program = testing::ApplicationProgramXml(kObjects);
+    const std::string path = testing::MakeScratchDirectory() + "/stored.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    zip_source_t* source = zip_source_buffer(archive, program.data(), program.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, kProgramName.c_str(), source, ZIP_FL_ENC_UTF_8);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    const std::string stored = testing::ReadWholeFile(path);
+    ASSERT_NE(stored.find("<ComObjectRefs>"), std::string::npos) << "the member is not stored";
+
+    const Scanned scanned = ScanOf(stored, kProgramName, std::nullopt);
+    ASSERT_FALSE(scanned.failure);
+    EXPECT_EQ(scanned.log, Whole(program));
+    EXPECT_EQ(scanned.charged, program.size());
+    const Scanned beyond = ScanOf(stored, kProgramName, std::nullopt, program.size() - 1);
+    ASSERT_TRUE(beyond.failure && beyond.failure->zip);
+    EXPECT_EQ(beyond.failure->zip->problem, ZipProblem::TooLarge) << beyond.failure->zip->what;
+
+    const std::string password = "UOg051+1sL8qeCNydb6QQjRIDA19qgCQRw/Eh4abS78=";
+    const std::string inner = testing::ProtectedInnerArchive(testing::ProjectInformationXml("P", "ThreeLevel"),
+                                                             program, testing::Protection::AesStored, password);
+    const Scanned aes = ScanOf(inner, "0.xml", password);
+    ASSERT_TRUE(aes.failure && aes.failure->zip);
+    EXPECT_EQ(aes.failure->zip->problem, ZipProblem::Damaged) << aes.failure->zip->what;
+    EXPECT_NE(aes.failure->zip->what.find("stored WinZip AES member without CRC (AE-2)"), std::string::npos)
+        << aes.failure->zip->what;
 }
 
 }  // namespace
