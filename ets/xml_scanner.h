@@ -61,7 +61,7 @@ struct XmlFault {
 //
 // The views handed to the sink are valid during that call of Start only: the
 // piece they lie in is given up after it. A sink that keeps a name or a value
-// copies it.
+// copies it. After a fault the scan is over: nothing more is to be added.
 class XmlPieceScanner {
 public:
     explicit XmlPieceScanner(XmlSink& sink);

@@ -220,7 +220,7 @@ struct ZipArchive::OpenedMember {
     // for WinZip AES with its authentication code checked) and inflated here,
     // and their CRC checked here. Besides saving a copy, this reads WinZip AES
     // members of the second kind (AE-2), which carry no CRC: libzip 1.7 checks
-    // one anyway and refuses them (libzip issue 261, fixed in 1.8).
+    // one anyway and refuses them (fixed in libzip 1.8).
     bool inflateHere = false;
     // libzip 1.7 checks the missing CRC of such a member when it is not
     // deflated either; ETS deflates its members.

@@ -51,7 +51,7 @@ std::string Nested(int depth) {
 struct ScanCase {
     std::string name;
     std::string text;
-    std::string fault;  // a part of what the whole text's fault says; empty when it is read
+    std::string fault;  // what the whole text's fault says holds this; empty when the text is read
     std::size_t stopAfter = 0;  // the sink stops at this element event, 0 for never
 };
 
