@@ -188,12 +188,20 @@ CONVERTING AN ETS EXPORT
   to 31/7/255, 2-level 31/2047, free 65535 (the window keeps 7FFF).
 
   Listed, one line per address: the address as the file writes it, 3-level,
-  2-level, free, hex, name, datapoint type, flags (central, unfiltered), the
-  enclosing groups joined by " > ", description; "-" for each that is empty.
+  2-level, free, hex, name, type, flags (central, unfiltered), the enclosing
+  groups joined by " > ", description; "-" for each that is empty.
+
+  The type is the address's datapoint type; in a project, for an address
+  without one, the one type that all its linked objects share, else their
+  one main type (DPT-9), else none.
 
   With --json: one object per address with the keys address, free,
-  three_level, two_level, hex, name, dpt (or null), description, central,
-  unfiltered, ranges and line (not for a project).
+  three_level, two_level, hex, name, dpt (its own, or null), type (or null),
+  description, central, unfiltered, ranges, objects and line (not for a
+  project). objects are a project's communication objects linked to the
+  address, by device and number: device, number, text, function, flags (of
+  CRWTUI) and types. The application program that a project lacks is named
+  on standard error with its devices, whose objects are listed without it.
 
   With --to STYLE it writes the same file with every address in STYLE and all
   else as it was. Groups (CSV: group rows, XML: GroupRange elements) follow

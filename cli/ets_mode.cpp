@@ -86,11 +86,42 @@ struct AddressRow {
     bool unfiltered = false;
     const RangeNames& ranges;
     std::optional<std::size_t> line;
+    std::optional<std::string_view> type;  // the address's own dpt, else what its linked objects give
+    std::span<const ets::LinkedObject> objects;
 };
 
 AddressRow<std::vector<std::string>> RowOf(const ets::GroupAddress& address) {
-    return {address.address,     address.value,   address.name,       address.dpt, address.description,
-            address.central,     address.unfiltered, address.ranges, address.line};
+    const auto& type = ets::TypeOf(address);
+    return {address.address,
+            address.value,
+            address.name,
+            address.dpt,
+            address.description,
+            address.central,
+            address.unfiltered,
+            address.ranges,
+            address.line,
+            type ? std::optional<std::string_view>(*type) : std::nullopt,
+            address.objects};
+}
+
+void PrintObject(JsonWriter& json, const ets::LinkedObject& object) {
+    json.BeginObject();
+    json.Key("device");
+    json.String(object.device);
+    json.Key("number");
+    json.Number(static_cast<std::int64_t>(object.number));
+    json.Key("text");
+    json.String(object.text);
+    json.Key("function");
+    json.String(object.function);
+    json.Key("flags");
+    json.String(object.flags);
+    json.Key("types");
+    json.BeginArray();
+    for (const std::string& type : object.types) json.String(type);
+    json.EndArray();
+    json.EndObject();
 }
 
 // A group without a name is "-" here as in every other cell of the table.
@@ -135,6 +166,12 @@ void PrintJson(OutputBuffer& out, const AddressRow<RangeNames>& address) {
     } else {
         json.Null();
     }
+    json.Key("type");
+    if (address.type) {
+        json.String(*address.type);
+    } else {
+        json.Null();
+    }
     json.Key("description");
     json.String(address.description);
     json.Key("central");
@@ -145,6 +182,10 @@ void PrintJson(OutputBuffer& out, const AddressRow<RangeNames>& address) {
     json.BeginArray();
     for (const std::string_view range : address.ranges) json.String(range);
     json.EndArray();
+    json.Key("objects");
+    json.BeginArray();
+    for (const ets::LinkedObject& object : address.objects) PrintObject(json, object);
+    json.EndArray();
     if (address.line) {
         json.Key("line");
         json.Number(static_cast<std::int64_t>(*address.line));
@@ -153,7 +194,8 @@ void PrintJson(OutputBuffer& out, const AddressRow<RangeNames>& address) {
     json.EndLine();
 }
 
-// address, 3-level, 2-level, free, hex, name, datapoint type, flags, ranges,
+// address, 3-level, 2-level, free, hex, name, type (the address's datapoint
+// type, else the one its linked objects give), flags, ranges,
 // description: tab-separated, each cell escaped. An empty cell is "-": two
 // tabs side by side, or one at the end of a line, cannot be seen in a
 // terminal, and the columns would seem to shift.
@@ -169,7 +211,7 @@ void PrintTableLine(OutputBuffer& out, const AddressRow<RangeNames>& address) {
     const std::string ranges = Joined(address.ranges);
     const std::string_view flags = Flags(address.central, address.unfiltered);
     for (const std::string_view cell :
-         {address.name, address.dpt.value_or(""), flags, std::string_view(ranges), address.description}) {
+         {address.name, address.type.value_or(""), flags, std::string_view(ranges), address.description}) {
         out.Put('\t');
         if (cell.empty()) {
             out.Put('-');
@@ -208,19 +250,29 @@ int List(const ets::GroupAddressFile& file, bool json) {
 // A project's addresses printed as the project is read: no model is kept.
 class ProjectLister final : public ets::ProjectListener {
 public:
-    explicit ProjectLister(bool json) : json_(json) {}
+    ProjectLister(bool json, std::string_view name) : json_(json), name_(name) {}
     bool Address(const ets::ListedAddress& address) override {
         const ShortText text = ets::AddressShortTextIn(address.value, address.style);
-        const AddressRow<std::span<const std::string_view>> row{
-            text.view(),      address.value,      address.name,   address.dpt, address.description,
-            address.central, address.unfiltered, address.ranges, std::nullopt};
+        const AddressRow<std::span<const std::string_view>> row{text.view(),
+                                                                address.value,
+                                                                address.name,
+                                                                address.dpt,
+                                                                address.description,
+                                                                address.central,
+                                                                address.unfiltered,
+                                                                address.ranges,
+                                                                std::nullopt,
+                                                                address.dpt ? address.dpt : address.linkedType,
+                                                                address.objects};
         PrintRow(out_, row, json_);
         return out_.error() == 0;
     }
+    void Note(std::string_view note) override { Tell(ForTerminal(name_) + ": " + ForTerminal(note) + "\n"); }
     OutputBuffer& out() { return out_; }
 
 private:
     bool json_;
+    std::string_view name_;
     OutputBuffer out_;
 };
 
@@ -366,7 +418,7 @@ int RunEtsMode(const Options& options) {
     switch (KindOf(input.bytes())) {
         case FileKind::Project: {
             if (!WritesFile(options)) {
-                ProjectLister lister(options.json);
+                ProjectLister lister(options.json, name);
                 if (const auto refusal = ListProjectFile(input.bytes(), name, options.passwordFile, lister)) {
                     Tell(ForTerminal(refusal->message) + "\n");
                     return 2;
@@ -379,6 +431,8 @@ int RunEtsMode(const Options& options) {
                 return 2;
             }
             const auto& file = KeptUntilExit(std::get<ets::GroupAddressFile>(std::move(project)));
+            // The model's notes speak of linked objects, which an export does
+            // not hold: they are not told here.
             // Without --to, the project's own style.
             const AddressStyle style = target.value_or(file.style);
             const ets::ConvertedFile converted = FormatAsked(options).value_or(WrittenFormat::Xml) == WrittenFormat::Csv

@@ -69,6 +69,9 @@ struct GroupAddressFile {
     std::string projectName;              // projects only
     std::vector<GroupRange> ranges;       // top-level ranges (XML export, project); empty for CSV
     std::vector<GroupAddress> addresses;  // every group address, in file order
+    // Projects only: what the reader could not complete, one line each (an
+    // application program that devices name and the project lacks).
+    std::vector<std::string> notes;
     friend bool operator==(const GroupAddressFile&, const GroupAddressFile&) = default;
 };
 

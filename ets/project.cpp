@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <deque>
+#include <functional>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "ets/prefault.h"
 #include "ets/file_kind.h"
 #include "ets/file_rules.h"
+#include "ets/linked_objects.h"
 #include "ets/project_password.h"
 #include "ets/text_encoding.h"
 #include "ets/xml_scanner.h"
@@ -521,7 +523,7 @@ public:
     }
 
     // Hands every address to `listener` in file order; false when it stopped.
-    bool HandOn(AddressStyle style, ProjectListener& listener) const {
+    bool HandOn(AddressStyle style, const LinkedObjects& linked, ProjectListener& listener) const {
         std::array<std::string, 4> scratch;
         std::vector<std::string_view> names;  // of the ranges around `namesOf`
         std::uint32_t namesOf = 0;
@@ -550,6 +552,10 @@ public:
                 address.security = TextOf(record.security, scratch[3]);
             }
             address.ranges = names;
+            if (const auto found = linked.byAddress.find(record.value); found != linked.byAddress.end()) {
+                address.objects = found->second.objects;
+                if (!address.dpt && found->second.linkedType) address.linkedType = *found->second.linkedType;
+            }
             if (!listener.Address(address)) {
                 return false;
             }
@@ -611,6 +617,7 @@ struct InflatedProject {
     std::optional<AddressStyle> style;  // project.xml's
     std::string installationName;
     MemberBytes installation;
+    InflationBudget budget;  // what the application programs may still inflate to
 };
 
 // project.xml and 0.xml of the project in `folder`, read from `archive` with `password`.
@@ -676,7 +683,9 @@ std::variant<InflatedProject, ProjectFailure> InflateProject(std::string_view by
     const std::uint64_t bound = InflationBoundFor(bytes.size());
     InflationBudget budget{bound, bound};
     if (!location->protectedArchive) {
-        return InflateMembers(archive, location->folder, password, budget);
+        auto project = InflateMembers(archive, location->folder, password, budget);
+        if (auto* inflated = std::get_if<InflatedProject>(&project)) inflated->budget = budget;
+        return project;
     }
 
     // A protected project: the inner archive is stored plainly, its members encrypted.
@@ -689,16 +698,35 @@ std::variant<InflatedProject, ProjectFailure> InflateProject(std::string_view by
         return ProjectFailure{Kind::Damaged,
                               std::string(archive.NameAt(*location->protectedArchive)) + ": " + failure->what};
     }
-    return InflateMembers(std::get<ZipArchive>(innerOpened), "", password, budget);
+    auto project = InflateMembers(std::get<ZipArchive>(innerOpened), "", password, budget);
+    if (auto* inflated = std::get_if<InflatedProject>(&project)) inflated->budget = budget;
+    return project;
 }
 
-// 0.xml read through `visitor`; `style` becomes the project's.
+// Hands each element to two sinks: 0.xml is read once for its group
+// addresses and its devices.
+class BothSinks final : public XmlSink {
+public:
+    BothSinks(XmlSink& first, XmlSink& second) : first_(first), second_(second) {}
+    bool Start(std::string_view name, std::span<const XmlAttribute> attributes) override {
+        return first_.Start(name, attributes) && second_.Start(name, attributes);
+    }
+    bool End() override { return first_.End() && second_.End(); }
+
+private:
+    XmlSink& first_;
+    XmlSink& second_;
+};
+
+// 0.xml read through `visitor` and `devices`; `style` becomes the project's.
 std::optional<ProjectFailure> ReadInstallation(const InflatedProject& project, InstallationVisitor& visitor,
-                                               AddressStyle& style, Texts texts) {
+                                               DeviceReader& devices, AddressStyle& style, Texts texts) {
     InstallationReader reader(project.installationName, project.style, visitor, texts);
-    const auto fault = ScanXml(project.installation.view(), reader);
+    BothSinks both(reader, devices);
+    const auto fault = ScanXml(project.installation.view(), both);
     style = reader.style;
     if (fault && fault->kind == XmlFault::Kind::StoppedBySink) {
+        if (devices.failure()) return ProjectFailure{Kind::Damaged, *devices.failure()};
         return reader.failure;
     }
     if (fault) {
@@ -710,12 +738,42 @@ std::optional<ProjectFailure> ReadInstallation(const InflatedProject& project, I
     return std::nullopt;
 }
 
+// Whether 0.xml names a device anywhere: a project of group addresses alone
+// (the most common kind, and the largest) then skips the devices' reading,
+// which would keep every address's id for links that cannot come.
+bool HoldsDevices(std::string_view installation) {
+    constexpr std::string_view kDevice = "<DeviceInstance";
+    const std::boyer_moore_horspool_searcher searcher(kDevice.begin(), kDevice.end());
+    return std::search(installation.begin(), installation.end(), searcher) != installation.end();
+}
+
 std::size_t CountOf(std::string_view text, std::string_view what) noexcept {
     std::size_t count = 0;
     for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size())) {
         ++count;
     }
     return count;
+}
+
+// The objects linked to the addresses, from the devices of 0.xml and the
+// programs in the project's outer archive (`bytes`).
+std::variant<LinkedObjects, ProjectFailure> LinkedObjectsOf(std::string_view bytes, const DeviceReader& devices,
+                                                           InflatedProject& project) {
+    auto opened = ZipArchive::Open(bytes);
+    if (const auto* failure = std::get_if<ZipFailure>(&opened)) {
+        return FailureOf(*failure);
+    }
+    auto linked = ResolveLinkedObjects(devices.topology(), std::get<ZipArchive>(opened), project.budget);
+    if (auto* failure = std::get_if<LinkedObjectsFailure>(&linked)) {
+        if (!failure->scan) {
+            return ProjectFailure{Kind::Damaged, failure->member + ": " + failure->what};
+        }
+        if (failure->scan->zip) {
+            return FailureOf(*failure->scan->zip);
+        }
+        return FailureOf(*failure->scan->xml, failure->member);
+    }
+    return std::get<LinkedObjects>(std::move(linked));
 }
 
 }  // namespace
@@ -744,6 +802,8 @@ GroupAddress ModelOf(const ListedAddress& listed) {
     address.unfiltered = listed.unfiltered;
     if (listed.security) address.security = std::string(*listed.security);
     address.ranges.assign(listed.ranges.begin(), listed.ranges.end());
+    if (listed.linkedType) address.linkedType = std::string(*listed.linkedType);
+    address.objects.assign(listed.objects.begin(), listed.objects.end());
     return address;
 }
 
@@ -757,7 +817,7 @@ std::variant<GroupAddressFile, ProjectFailure> ReadProject(std::string_view byte
     if (auto* failure = std::get_if<ProjectFailure>(&inflated)) {
         return std::move(*failure);
     }
-    const InflatedProject& project = std::get<InflatedProject>(inflated);
+    InflatedProject& project = std::get<InflatedProject>(inflated);
     GroupAddressFile file;
     file.projectName = project.projectName;
     // A large project's addresses would otherwise be moved into fresh room
@@ -770,9 +830,22 @@ std::variant<GroupAddressFile, ProjectFailure> ReadProject(std::string_view byte
     ReserveHeapOnHugePages(count * (sizeof(GroupAddress) + 256));
     file.addresses.reserve(count);
     ModelBuilder builder(file);
-    if (auto failure = ReadInstallation(project, builder, file.style, Texts::Decoded)) {
+    DeviceReader devices(project.installationName, HoldsDevices(project.installation.view()));
+    if (auto failure = ReadInstallation(project, builder, devices, file.style, Texts::Decoded)) {
         return std::move(*failure);
     }
+    auto linked = LinkedObjectsOf(bytes, devices, project);
+    if (auto* failure = std::get_if<ProjectFailure>(&linked)) {
+        return std::move(*failure);
+    }
+    auto& objects = std::get<LinkedObjects>(linked);
+    for (GroupAddress& address : file.addresses) {
+        const auto found = objects.byAddress.find(address.value);
+        if (found == objects.byAddress.end()) continue;
+        address.objects = std::move(found->second.objects);
+        if (!address.dpt) address.linkedType = std::move(found->second.linkedType);
+    }
+    file.notes = std::move(objects.notes);
     return file;
 }
 
@@ -782,13 +855,20 @@ std::optional<ProjectFailure> ListProject(std::string_view bytes, const std::opt
     if (auto* failure = std::get_if<ProjectFailure>(&inflated)) {
         return std::move(*failure);
     }
-    const InflatedProject& project = std::get<InflatedProject>(inflated);
+    InflatedProject& project = std::get<InflatedProject>(inflated);
     AddressStyle style = AddressStyle::ThreeLevel;
     ListingRecorder recorder(project.installation.view());
-    if (auto failure = ReadInstallation(project, recorder, style, Texts::Raw)) {
+    DeviceReader devices(project.installationName, HoldsDevices(project.installation.view()));
+    if (auto failure = ReadInstallation(project, recorder, devices, style, Texts::Raw)) {
         return failure;
     }
-    (void)recorder.HandOn(style, listener);
+    auto linked = LinkedObjectsOf(bytes, devices, project);
+    if (auto* failure = std::get_if<ProjectFailure>(&linked)) {
+        return std::move(*failure);
+    }
+    const auto& objects = std::get<LinkedObjects>(linked);
+    for (const std::string& note : objects.notes) listener.Note(note);
+    (void)recorder.HandOn(style, objects, listener);
     return std::nullopt;
 }
 

@@ -44,6 +44,8 @@ struct ListedAddress {
     bool unfiltered = false;
     std::optional<std::string_view> security;
     std::span<const std::string_view> ranges;  // names of the enclosing ranges, outermost first
+    std::optional<std::string_view> linkedType;  // only when `dpt` is none: what the objects give
+    std::span<const LinkedObject> objects;       // in the order of devices and numbers
 };
 
 // A listed address as the model keeps it (its views copied), for comparing
@@ -54,6 +56,9 @@ class ProjectListener {
 public:
     // false stops the listing: what the addresses go to has gone away.
     virtual bool Address(const ListedAddress& address) = 0;
+    // One line of what the listing could not complete (see GroupAddressFile::notes),
+    // told before the addresses.
+    virtual void Note(std::string_view) {}
 
 protected:
     ~ProjectListener() = default;

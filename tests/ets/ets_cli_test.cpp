@@ -113,11 +113,11 @@ TEST(EtsCli, JsonHasTheKeysOfEachAddressAndItsLine) {
     const auto objects = JsonLines(result.out);
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0], nlohmann::json::parse(R"({"address":"1/515","free":2563,"three_level":"1/2/3",
-        "two_level":"1/515","hex":"0A03","name":"Flur","dpt":"DPST-1-1","description":"","central":false,
-        "unfiltered":false,"ranges":["Licht"],"line":3})"));
+        "two_level":"1/515","hex":"0A03","name":"Flur","dpt":"DPST-1-1","type":"DPST-1-1","description":"",
+        "central":false,"unfiltered":false,"ranges":["Licht"],"objects":[],"line":3})"));
     // The keys in the documented order, as scripts that read the text see them.
     EXPECT_EQ(result.out.substr(0, result.out.find(':')), "{\"address\"");
-    EXPECT_NE(result.out.find("\"hex\":\"0A03\",\"name\":\"Flur\",\"dpt\":\"DPST-1-1\",\"description\":\"\""),
+    EXPECT_NE(result.out.find("\"hex\":\"0A03\",\"name\":\"Flur\",\"dpt\":\"DPST-1-1\",\"type\":\"DPST-1-1\",\"description\":\"\""),
               std::string::npos);
 }
 

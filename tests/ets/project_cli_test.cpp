@@ -74,11 +74,12 @@ void ExpectListing(const ProcessResult& result) {
     ASSERT_EQ(lines.size(), 2u) << result.out;
     EXPECT_EQ(lines[0],
               nlohmann::json::parse(R"({"address": "0/1/1", "free": 257, "three_level": "0/1/1", "two_level": "0/257",
-                 "hex": "0101", "name": "Decke \\ \"schalten\"", "dpt": "DPST-1-1", "description": "an/aus",
-                 "central": false, "unfiltered": false, "ranges": ["Licht", "Küche"]})"));
+                 "hex": "0101", "name": "Decke \\ \"schalten\"", "dpt": "DPST-1-1", "type": "DPST-1-1",
+                 "description": "an/aus", "central": false, "unfiltered": false, "ranges": ["Licht", "Küche"],
+                 "objects": []})"));
     EXPECT_EQ(lines[1], nlohmann::json::parse(R"({"address": "31/7/255", "free": 65535, "three_level": "31/7/255",
-                 "two_level": "31/2047", "hex": "FFFF", "name": "Alles aus", "dpt": null, "description": "",
-                 "central": true, "unfiltered": true, "ranges": ["Zentral"]})"));
+                 "two_level": "31/2047", "hex": "FFFF", "name": "Alles aus", "dpt": null, "type": null,
+                 "description": "", "central": true, "unfiltered": true, "ranges": ["Zentral"], "objects": []})"));
 }
 
 TEST(ProjectCliTest, ListsAPlainProjectAsJsonLinesWithoutLineNumbers) {

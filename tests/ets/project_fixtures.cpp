@@ -88,11 +88,14 @@ std::string ProjectInformationXml(const std::string& name, const std::string& st
            name + "\" GroupAddressStyle=\"" + style + "\" ProjectTracingLevel=\"None\" />\r\n  </Project>\r\n</KNX>";
 }
 
-std::string InstallationXml(const std::string& groupRanges) {
+std::string InstallationXml(const std::string& groupRanges) { return InstallationXml(groupRanges, ""); }
+
+std::string InstallationXml(const std::string& groupRanges, const std::string& topology) {
     return std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KNX xmlns=\"") + kNamespace +
            "\" CreatedBy=\"ETS6\" ToolVersion=\"6.2.7302.0\">\r\n  <Project Id=\"P-0001\">\r\n"
            "    <Installations>\r\n      <Installation Name=\"\" BCUKey=\"4294967295\">\r\n"
-           "        <Topology />\r\n        <GroupAddresses>\r\n          <GroupRanges>\r\n" +
+           "        " + (topology.empty() ? std::string("<Topology />") : "<Topology>" + topology + "</Topology>") +
+           "\r\n        <GroupAddresses>\r\n          <GroupRanges>\r\n" +
            groupRanges +
            "          </GroupRanges>\r\n        </GroupAddresses>\r\n      </Installation>\r\n"
            "    </Installations>\r\n  </Project>\r\n</KNX>";
@@ -171,11 +174,40 @@ std::string OpcExportText() {
 }
 
 std::string PlainProject(const std::string& informationXml, const std::string& installationXml) {
-    return ZipOf({{"knx_master.xml", MasterXml()},
-                  {"M-0083/Hardware.xml", ManufacturerXml()},
-                  {"P-0001.signature", "signature"},
-                  {"P-0001/project.xml", informationXml},
-                  {"P-0001/0.xml", installationXml}});
+    return PlainProject(informationXml, installationXml, {});
+}
+
+std::string PlainProject(const std::string& informationXml, const std::string& installationXml,
+                         const ZipEntries& members) {
+    ZipEntries entries = {{"knx_master.xml", MasterXml()},
+                          {"M-0083/Hardware.xml", ManufacturerXml()},
+                          {"P-0001.signature", "signature"},
+                          {"P-0001/project.xml", informationXml},
+                          {"P-0001/0.xml", installationXml}};
+    entries.insert(entries.end(), members.begin(), members.end());
+    return ZipOf(entries);
+}
+
+std::string ApplicationProgramXml(const std::string& programId, const std::string& statics) {
+    const std::string manufacturer = programId.substr(0, programId.find('_'));
+    return std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KNX xmlns=\"") + kNamespace +
+           "\"><ManufacturerData><Manufacturer RefId=\"" + manufacturer + "\"><ApplicationPrograms>"
+           "<ApplicationProgram Id=\"" + programId + "\" ApplicationNumber=\"1\" ApplicationVersion=\"16\">"
+           "<Static>" + statics + "</Static></ApplicationProgram></ApplicationPrograms></Manufacturer>"
+           "</ManufacturerData></KNX>";
+}
+
+std::string HardwareXml(const std::string& manufacturer,
+                        const std::vector<std::pair<std::string, std::string>>& programs) {
+    std::string hardware;
+    for (const auto& [id, program] : programs) {
+        hardware += "<Hardware2Program Id=\"" + id + "\" MediumTypes=\"MT-0\"><ApplicationProgramRef RefId=\"" +
+                    program + "\" /></Hardware2Program>";
+    }
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KNX xmlns=\"") + kNamespace +
+           "\"><ManufacturerData><Manufacturer RefId=\"" + manufacturer + "\"><Hardware><Hardware Id=\"" +
+           manufacturer + "_H-1\" Name=\"Aktor\"><Hardware2Programs>" + hardware +
+           "</Hardware2Programs></Hardware></Hardware></Manufacturer></ManufacturerData></KNX>";
 }
 
 std::string ProtectedInnerArchive(const std::string& informationXml, const std::string& installationXml,

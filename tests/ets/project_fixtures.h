@@ -18,6 +18,17 @@ std::string ZipOf(const ZipEntries& entries);
 std::string ProjectInformationXml(const std::string& name, const std::string& style);
 // 0.xml with `groupRanges` as the content of its GroupRanges element.
 std::string InstallationXml(const std::string& groupRanges);
+// The same with `topology` as the content of its Topology element (areas,
+// lines, devices).
+std::string InstallationXml(const std::string& groupRanges, const std::string& topology);
+
+// An application program of id `programId` (M-XXXX_A-...) as a project holds
+// it in M-XXXX/<programId>.xml, `statics` the content of its Static element.
+std::string ApplicationProgramXml(const std::string& programId, const std::string& statics);
+// M-XXXX/Hardware.xml of `manufacturer`, its hardware naming each program by
+// a Hardware2Program: pairs of Hardware2Program Id and program id.
+std::string HardwareXml(const std::string& manufacturer,
+                        const std::vector<std::pair<std::string, std::string>>& programs);
 
 // A manufacturer's data, as a product database and a project hold it in M-0083/.
 std::string ManufacturerXml();
@@ -35,6 +46,9 @@ std::string OpcExportText();
 // A .knxproj: P-0001/project.xml and P-0001/0.xml beside knx_master.xml and
 // the manufacturer data of M-0083/.
 std::string PlainProject(const std::string& informationXml, const std::string& installationXml);
+// The same with `members` beside them (manufacturers' folders).
+std::string PlainProject(const std::string& informationXml, const std::string& installationXml,
+                         const ZipEntries& members);
 
 enum class Protection { Traditional, Aes, AesStored };
 // A protected .knxproj: P-0001.zip holding project.xml and 0.xml encrypted

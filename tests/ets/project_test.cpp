@@ -551,12 +551,14 @@ struct Listed {
 
 struct ListingRecorder final : ProjectListener {
     std::vector<Listed> listed;
+    std::vector<std::string> notes;
     std::size_t stopAfter = SIZE_MAX;
     bool Address(const ListedAddress& address) override {
         const GroupAddress copy = ModelOf(address);
         listed.push_back({address.style, copy});
         return listed.size() < stopAfter;
     }
+    void Note(std::string_view note) override { notes.emplace_back(note); }
 };
 
 TEST(ListProjectTest, HandsOnWhatTheModelHoldsInEveryStyle) {
@@ -577,6 +579,60 @@ TEST(ListProjectTest, HandsOnWhatTheModelHoldsInEveryStyle) {
             EXPECT_EQ(recorder.listed[i].address, file.addresses[i]) << style << " " << i;
         }
         EXPECT_EQ(recorder.listed.back().address.security, "On");
+    }
+}
+
+// The listing and the model give the same objects, types and notes: one
+// device runs a program of the project, one a program that it lacks.
+TEST(ListProjectTest, HandsOnTheLinkedObjectsAndNotesThatTheModelHolds) {
+    const std::string program = "M-0001_A-0001-10-ABCD";
+    const std::string objects =
+        "<ComObject Id=\"" + program + "_O-0\" Number=\"0\" Text=\"Schalten\" ObjectSize=\"1 Bit\" "
+        "CommunicationFlag=\"Enabled\" WriteFlag=\"Enabled\" DatapointType=\"DPST-1-1\" />"
+        "<ComObject Id=\"" + program + "_O-1\" Number=\"1\" Text=\"Wert\" ObjectSize=\"2 Bytes\" "
+        "DatapointType=\"DPST-9-1\" />"
+        "<ComObjectRef Id=\"" + program + "_O-0_R-1\" RefId=\"" + program + "_O-0\" />"
+        "<ComObjectRef Id=\"" + program + "_O-1_R-1\" RefId=\"" + program + "_O-1\" />";
+    const auto device = [](int address, const std::string& hardware, const std::string& instances) {
+        return "<DeviceInstance Address=\"" + std::to_string(address) + "\" Hardware2ProgramRefId=\"" + hardware +
+               "\"><ComObjectInstanceRefs>" + instances + "</ComObjectInstanceRefs></DeviceInstance>";
+    };
+    const std::string topology =
+        "<Area Address=\"1\"><Line Address=\"1\">" +
+        device(5, "M-0001_H-1_HP-1", "<ComObjectInstanceRef RefId=\"O-0_R-1\" Links=\"GA-1 GA-2\" />"
+                                     "<ComObjectInstanceRef RefId=\"O-1_R-1\" Links=\"GA-2 GA-3\" />") +
+        device(6, "M-0001_H-1_HP-2", "<ComObjectInstanceRef RefId=\"O-4_R-1\" Links=\"GA-3\" "
+                                     "DatapointType=\"DPST-9-4\" />") +
+        "</Line></Area>";
+    std::string addresses;
+    for (int i = 1; i <= 4; ++i) {
+        addresses += "<GroupAddress Id=\"P-0001-0_GA-" + std::to_string(i) + "\" Address=\"" + std::to_string(i) +
+                     "\" Name=\"A\" />";
+    }
+    const std::string project = PlainProject(
+        ProjectInformationXml("Haus", "Free"),
+        InstallationXml("<GroupRange RangeStart=\"0\" RangeEnd=\"99\" Name=\"R\">" + addresses + "</GroupRange>",
+                        topology),
+        {{"M-0001/Hardware.xml",
+          testing::HardwareXml("M-0001", {{"M-0001_H-1_HP-1", program}, {"M-0001_H-1_HP-2", "M-0001_A-0002-10-0000"}})},
+         {"M-0001/" + program + ".xml", testing::ApplicationProgramXml(program, objects)}});
+    const GroupAddressFile file = Opened(project, std::nullopt);
+    ListingRecorder recorder;
+    ASSERT_EQ(ListProject(project, std::nullopt, recorder), std::nullopt);
+    ASSERT_EQ(recorder.listed.size(), file.addresses.size());
+    for (std::size_t i = 0; i < file.addresses.size(); ++i) {
+        EXPECT_EQ(recorder.listed[i].address, file.addresses[i]) << i;
+    }
+    EXPECT_EQ(recorder.notes, file.notes);
+    ASSERT_EQ(file.notes.size(), 1u);
+    EXPECT_NE(file.notes[0].find("M-0001_A-0002-10-0000 of device 1.1.6"), std::string::npos) << file.notes[0];
+    // One object, two that disagree, two of one main type, none.
+    const std::vector<std::pair<std::size_t, std::optional<std::string>>> expected = {
+        {1, "DPST-1-1"}, {2, std::nullopt}, {2, "DPT-9"}, {0, std::nullopt}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(file.addresses[i].objects.size(), expected[i].first) << i;
+        EXPECT_EQ(file.addresses[i].linkedType, expected[i].second) << i;
+        EXPECT_EQ(TypeOf(file.addresses[i]), expected[i].second) << i;
     }
 }
 

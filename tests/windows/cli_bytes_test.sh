@@ -152,6 +152,16 @@ compare "ETS 6 password on standard input" "$project/password" --ets "$project/e
 compare "ETS 6 wrong password" "$work/empty" --ets "$project/ets6.knxproj" --json --password-file "$project/wrong-password"
 compare "ETS 5 without a password" "$work/empty" --ets "$project/ets5.knxproj" --json
 compare "ETS project cut short" "$work/empty" --ets "$project/cut.knxproj" --json
+# Projects with devices and application programs: the linked objects and the
+# types they give, xknxproject's ETS 4, 5 and 6 test projects among them.
+printf 'test\n' >"$work/project/xknxproject-password"
+examples=$(cd "$(dirname "$0")/../../examples" && pwd)
+compare "ETS project with linked objects, table" "$work/empty" --ets "$examples/Haus.knxproj"
+compare "ETS project with linked objects, JSON" "$work/empty" --ets "$examples/Haus.knxproj" --json
+for name in xknx_test_project test_project-ets4 smart_linking; do
+    compare "ETS project $name, JSON" "$work/empty" --ets "$fixtures/xknxproject/$name.knxproj" --json \
+        --password-file "$work/project/xknxproject-password"
+done
 
 # A reader that stops early (head) ends the run quietly, with status 2 on
 # both: Windows has no SIGPIPE, so the Linux build runs with it ignored.
