@@ -1,9 +1,17 @@
 #include "ets/xml_scanner.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace trelo::ets {
 
@@ -35,6 +43,37 @@ constexpr std::array<std::uint8_t, 256> kClasses = [] {
 constexpr std::size_t kDeepestElement = 256;
 
 std::uint8_t ClassOf(char c) noexcept { return kClasses[static_cast<unsigned char>(c)]; }
+
+// The first byte from `at` on that may end the plain run of an attribute
+// value (kValueStop), else `end`. Values are most of a program's bytes, and
+// the run is found sixteen bytes at a time: the bytes up to CR, which
+// include NUL, tab, LF and CR, are tested at once, and the few other
+// control characters among them are passed over one by one.
+const char* FindValueStop(const char* at, const char* end) noexcept {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    const __m128i less = _mm_set1_epi8('<');
+    const __m128i ampersand = _mm_set1_epi8('&');
+    const __m128i carriageReturn = _mm_set1_epi8('\r');
+    while (end - at >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, carriageReturn), bytes);
+        const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, apostrophe));
+        const __m128i markup = _mm_or_si128(_mm_cmpeq_epi8(bytes, less), _mm_cmpeq_epi8(bytes, ampersand));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quotes, markup))));
+        if (mask == 0) {
+            at += 16;
+            continue;
+        }
+        at += std::countr_zero(mask);
+        if ((ClassOf(*at) & kValueStop) != 0) return at;
+        ++at;
+    }
+#endif
+    while (at < end && (ClassOf(*at) & kValueStop) == 0) ++at;
+    return at;
+}
 
 // XML's Char: what a character reference may name.
 bool IsXmlCharacter(std::uint32_t code) noexcept {
@@ -95,20 +134,58 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
     }
 }
 
+// Scans a text that may come in pieces. Over a whole text (`final_` from the
+// start) it reads every construct to its end. Over a piece that more text
+// follows, a construct that runs to the piece's end is not decided: the scan
+// pauses at its '<' and resumes there once the next piece is appended, so
+// each element is handed on once and every fault is found where a scan of
+// the whole text finds it. Only comments, CDATA sections and processing
+// instructions are skipped across pieces, since nothing of them is kept.
 class Scanner {
 public:
-    Scanner(std::string_view text, XmlSink& sink)
-        : begin_(text.data()), at_(begin_), end_(begin_ + text.size()), sink_(sink) {}
+    explicit Scanner(XmlSink& sink) : sink_(sink) {}
 
+    // Scans [text, text + size), which lies `before` bytes into the whole
+    // text; `final` when nothing follows it. Without a fault, Scanned() then
+    // tells how much of it was read; the rest must be given again, with what
+    // follows.
+    std::optional<XmlFault> Scan(const char* text, std::size_t size, std::size_t before, bool final) {
+        begin_ = text;
+        at_ = text;
+        end_ = text + size;
+        before_ = before;
+        final_ = final;
+        paused_ = false;
+        auto fault = Run();
+        if (paused_) return std::nullopt;
+        return fault;
+    }
+
+    [[nodiscard]] std::size_t Scanned() const noexcept { return static_cast<std::size_t>(at_ - begin_); }
+
+private:
     std::optional<XmlFault> Run() {
-        if (std::string_view(at_, end_).starts_with("\xEF\xBB\xBF")) at_ += 3;
+        if (!byteOrderMarkRead_) {
+            constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+            const std::string_view rest(at_, end_);
+            if (!final_ && rest.size() < kByteOrderMark.size() && kByteOrderMark.starts_with(rest)) return Pause();
+            if (rest.starts_with(kByteOrderMark)) at_ += kByteOrderMark.size();
+            byteOrderMarkRead_ = true;
+        }
+        if (skipping_) {
+            if (auto fault = SkipOn()) return fault;
+            if (skipping_) return std::nullopt;
+        }
         while (at_ < end_) {
             if (*at_ != '<') {
                 if (auto fault = SkipText()) return fault;
                 continue;
             }
-            std::optional<XmlFault> fault;
+            const char* const construct = at_;
             const std::string_view rest(at_, end_);
+            // Enough to tell every kind of construct apart by its opening.
+            if (!final_ && rest.size() < std::string_view("<![CDATA[").size()) return Pause();
+            std::optional<XmlFault> fault;
             const char second = rest.size() > 1 ? rest[1] : '\0';
             // Start and end tags first: they are nearly all of a project.
             if ((ClassOf(second) & kNameStart) != 0) {
@@ -123,33 +200,48 @@ public:
             } else if (rest.starts_with("<!--")) {
                 fault = Skip("<!--", "-->", "a comment");
             } else if (rest.starts_with("<![CDATA[")) {
-                if (open_.empty()) return NotWellFormed("CDATA outside the document element");
+                if (depth_ == 0) return NotWellFormed("CDATA outside the document element");
                 fault = Skip("<![CDATA[", "]]>", "a CDATA section");
             } else if (rest.starts_with("<!DOCTYPE")) {
                 return XmlFault{XmlFault::Kind::DocumentType, {}, Offset()};
             } else {
                 return NotWellFormed("a '<' that begins no tag");
             }
-            if (fault) return fault;
+            if (fault) {
+                if (paused_) at_ = construct;
+                return fault;
+            }
+            // A skipped construct that goes on in the next piece.
+            if (skipping_) return std::nullopt;
         }
-        if (!open_.empty()) {
-            return NotWellFormed("the text ends inside the element <" + std::string(open_.back()) + ">");
+        if (!final_) return std::nullopt;
+        if (depth_ != 0) {
+            return NotWellFormed("the text ends inside the element <" + open_[depth_ - 1] + ">");
         }
         if (!rootSeen_) return NotWellFormed("no document element");
         return std::nullopt;
     }
 
-private:
-    std::size_t Offset() const noexcept { return static_cast<std::size_t>(at_ - begin_); }
+    std::size_t Offset() const noexcept { return before_ + static_cast<std::size_t>(at_ - begin_); }
 
     XmlFault NotWellFormed(std::string what) const {
         return XmlFault{XmlFault::Kind::NotWellFormed, std::move(what), Offset()};
     }
 
+    // Stops the scan of this piece undecided: what the caller sees is no fault.
+    XmlFault Pause() noexcept {
+        paused_ = true;
+        return XmlFault{XmlFault::Kind::NotWellFormed, {}, 0};
+    }
+
+    // At the text's end inside a construct: its end is still to come when more
+    // text follows, else `what` is wrong.
+    XmlFault EndsHere(std::string what) { return final_ ? NotWellFormed(std::move(what)) : Pause(); }
+
     std::optional<XmlFault> SkipText() {
         const auto* next = static_cast<const char*>(std::memchr(at_, '<', static_cast<std::size_t>(end_ - at_)));
         const char* const stop = next == nullptr ? end_ : next;
-        const bool outside = open_.empty();
+        const bool outside = depth_ == 0;
         for (const char* at = at_; at < stop; ++at) {
             if (*at == '\0' || (outside && (ClassOf(*at) & kBlank) == 0)) {
                 at_ = at;
@@ -160,14 +252,37 @@ private:
         return std::nullopt;
     }
 
-    // From `open` to the end of `close`, which holds no NUL byte.
+    // From `open` to the end of `close`, which holds no NUL byte. Its faults
+    // stand at its '<', even when they are found pieces later.
     std::optional<XmlFault> Skip(std::string_view open, std::string_view close, std::string_view what) {
-        const std::string_view rest(at_ + open.size(), end_);
-        const std::size_t closing = rest.find(close);
-        if (closing == std::string_view::npos) return NotWellFormed(std::string(what) + " without end");
-        if (rest.substr(0, closing).find('\0') != std::string_view::npos) return NotWellFormed("a NUL byte");
-        at_ += open.size() + closing + close.size();
+        skipping_ = true;
+        skipClose_ = close;
+        skipWhat_ = what;
+        skipStart_ = Offset();
+        skipNul_ = false;
+        at_ += open.size();
+        return SkipOn();
+    }
+
+    std::optional<XmlFault> SkipOn() {
+        const std::string_view rest(at_, end_);
+        const std::size_t closing = rest.find(skipClose_);
+        const std::size_t searched = closing == std::string_view::npos ? rest.size() : closing;
+        skipNul_ = skipNul_ || rest.substr(0, searched).find('\0') != std::string_view::npos;
+        if (closing == std::string_view::npos) {
+            if (final_) return NotWellFormedAt(skipStart_, std::string(skipWhat_) + " without end");
+            // The close may begin in what is kept and end in the next piece.
+            at_ = end_ - std::min(rest.size(), skipClose_.size() - 1);
+            return std::nullopt;
+        }
+        if (skipNul_) return NotWellFormedAt(skipStart_, "a NUL byte");
+        skipping_ = false;
+        at_ += closing + skipClose_.size();
         return std::nullopt;
+    }
+
+    XmlFault NotWellFormedAt(std::size_t offset, std::string what) const {
+        return XmlFault{XmlFault::Kind::NotWellFormed, std::move(what), offset};
     }
 
     // The hot loops below step a local pointer: at_ itself, stepped byte by
@@ -190,36 +305,39 @@ private:
 
     std::optional<XmlFault> EndTag() {
         at_ += 2;
-        if (at_ == end_ || (ClassOf(*at_) & kNameStart) == 0) return NotWellFormed("an end tag without a name");
+        if (at_ == end_) return EndsHere("an end tag without a name");
+        if ((ClassOf(*at_) & kNameStart) == 0) return NotWellFormed("an end tag without a name");
         const std::string_view name = Name();
         SkipBlanks();
-        if (at_ == end_ || *at_ != '>') return NotWellFormed("an end tag </" + std::string(name) + " without '>'");
-        if (open_.empty()) return NotWellFormed("the end tag </" + std::string(name) + "> closes no element");
-        if (name != open_.back()) {
-            return NotWellFormed("the end tag </" + std::string(name) + "> where </" + std::string(open_.back()) +
-                                 "> was due");
+        if (at_ == end_) return EndsHere("an end tag </" + std::string(name) + " without '>'");
+        if (*at_ != '>') return NotWellFormed("an end tag </" + std::string(name) + " without '>'");
+        if (depth_ == 0) return NotWellFormed("the end tag </" + std::string(name) + "> closes no element");
+        const std::string& due = open_[depth_ - 1];
+        if (name != due) {
+            return NotWellFormed("the end tag </" + std::string(name) + "> where </" + due + "> was due");
         }
         ++at_;
-        open_.pop_back();
+        --depth_;
         if (!sink_.End()) return XmlFault{XmlFault::Kind::StoppedBySink, {}, Offset()};
         return std::nullopt;
     }
 
     std::optional<XmlFault> StartTag() {
-        if (open_.empty() && rootSeen_) return NotWellFormed("a second document element");
+        if (depth_ == 0 && rootSeen_) return NotWellFormed("a second document element");
         ++at_;
         const std::string_view name = Name();
         attributes_.clear();
         bool empty = false;
         for (;;) {
             const bool blank = SkipBlanks();
-            if (at_ == end_) return NotWellFormed("the text ends inside the tag <" + std::string(name) + ">");
+            if (at_ == end_) return EndsHere("the text ends inside the tag <" + std::string(name) + ">");
             if (*at_ == '>') {
                 ++at_;
                 break;
             }
             if (*at_ == '/') {
-                if (at_ + 1 == end_ || at_[1] != '>') return NotWellFormed("a '/' in a tag without '>' after it");
+                if (at_ + 1 == end_) return EndsHere("a '/' in a tag without '>' after it");
+                if (at_[1] != '>') return NotWellFormed("a '/' in a tag without '>' after it");
                 at_ += 2;
                 empty = true;
                 break;
@@ -231,10 +349,17 @@ private:
         }
         rootSeen_ = true;
         if (!empty) {
-            if (open_.size() == kDeepestElement) {
+            if (depth_ == kDeepestElement) {
                 return NotWellFormed("elements nested deeper than " + std::to_string(kDeepestElement));
             }
-            open_.push_back(name);
+            // The names are kept, not viewed: the piece they lie in may be
+            // given up before their end tags come.
+            if (depth_ == open_.size()) {
+                open_.emplace_back(name);
+            } else {
+                open_[depth_].assign(name);
+            }
+            ++depth_;
         }
         if (!sink_.Start(name, attributes_) || (empty && !sink_.End())) {
             return XmlFault{XmlFault::Kind::StoppedBySink, {}, Offset()};
@@ -245,6 +370,8 @@ private:
     std::optional<XmlFault> Attribute() {
         XmlAttribute attribute;
         attribute.name = Name();
+        // A name that reaches the end may go on in the next piece.
+        if (at_ == end_ && !final_) return Pause();
         for (const XmlAttribute& earlier : attributes_) {
             if (earlier.name.size() == attribute.name.size() && earlier.name[0] == attribute.name[0] &&
                 earlier.name == attribute.name) {
@@ -252,28 +379,30 @@ private:
             }
         }
         SkipBlanks();
-        if (at_ == end_ || *at_ != '=') {
-            return NotWellFormed("the attribute " + std::string(attribute.name) + " without '='");
-        }
+        if (at_ == end_) return EndsHere("the attribute " + std::string(attribute.name) + " without '='");
+        if (*at_ != '=') return NotWellFormed("the attribute " + std::string(attribute.name) + " without '='");
         ++at_;
         SkipBlanks();
-        if (at_ == end_ || (*at_ != '"' && *at_ != '\'')) {
+        if (at_ == end_) return EndsHere("the attribute " + std::string(attribute.name) + " without a quoted value");
+        if (*at_ != '"' && *at_ != '\'') {
             return NotWellFormed("the attribute " + std::string(attribute.name) + " without a quoted value");
         }
         const char quote = *at_++;
         const char* start = at_;
         for (;;) {
-            const char* at = at_;
-            while (at < end_ && (ClassOf(*at) & kValueStop) == 0) ++at;
-            at_ = at;
-            if (at_ == end_) return NotWellFormed("the text ends inside the value of " + std::string(attribute.name));
+            at_ = FindValueStop(at_, end_);
+            if (at_ == end_) return EndsHere("the text ends inside the value of " + std::string(attribute.name));
             const char c = *at_;
             if (c == quote) break;
             if (c == '<') return NotWellFormed("a '<' in the value of " + std::string(attribute.name));
             if (c == '\0') return NotWellFormed("a NUL byte");
             if (c == '&') {
-                const Reference reference = ReadReference(std::string_view(at_, end_));
+                const std::string_view rest(at_, end_);
+                const Reference reference = ReadReference(rest);
                 if (reference.length == 0) {
+                    // Every reference ends with ';': one cut off by the
+                    // piece's end is still to be read whole.
+                    if (!final_ && rest.find(';') == std::string_view::npos) return Pause();
                     return NotWellFormed("a reference in the value of " + std::string(attribute.name) +
                                          " that is none of &lt; &gt; &amp; &quot; &apos; or a character");
                 }
@@ -289,11 +418,23 @@ private:
         return std::nullopt;
     }
 
-    const char* begin_;
-    const char* at_;
-    const char* end_;
     XmlSink& sink_;
-    std::vector<std::string_view> open_;
+    const char* begin_ = nullptr;
+    const char* at_ = nullptr;
+    const char* end_ = nullptr;
+    std::size_t before_ = 0;  // bytes of the text before begin_
+    bool final_ = true;
+    bool paused_ = false;
+    bool byteOrderMarkRead_ = false;
+    // Inside a comment, CDATA section or processing instruction.
+    bool skipping_ = false;
+    std::string_view skipClose_;
+    std::string_view skipWhat_;
+    std::size_t skipStart_ = 0;
+    bool skipNul_ = false;
+    // open_[0, depth_) are the open elements' names; the rest keep their room.
+    std::vector<std::string> open_;
+    std::size_t depth_ = 0;
     std::vector<XmlAttribute> attributes_;
     bool rootSeen_ = false;
 };
@@ -328,6 +469,63 @@ std::string_view AttributeValue(const XmlAttribute& attribute, std::string& scra
     return scratch;
 }
 
-std::optional<XmlFault> ScanXml(std::string_view text, XmlSink& sink) { return Scanner(text, sink).Run(); }
+std::optional<XmlFault> ScanXml(std::string_view text, XmlSink& sink) {
+    return Scanner(sink).Scan(text.data(), text.size(), 0, true);
+}
+
+struct XmlPieceScanner::State {
+    explicit State(XmlSink& sink) : scanner(sink) {}
+    Scanner scanner;
+    std::unique_ptr<char[]> window;
+    std::size_t room = 0;
+    std::size_t filled = 0;   // bytes of the window that hold text
+    std::size_t before = 0;   // bytes of the text before the window
+    // A construct that ran to the window's end is scanned again only once the
+    // window has grown to this: over a construct longer than the pieces, each
+    // new scan then reads at least twice as much as the last.
+    std::size_t scanFrom = 0;
+};
+
+XmlPieceScanner::XmlPieceScanner(XmlSink& sink) : state_(std::make_unique<State>(sink)) {}
+
+XmlPieceScanner::~XmlPieceScanner() = default;
+
+std::span<char> XmlPieceScanner::Room(std::size_t least) {
+    State& state = *state_;
+    if (state.room - state.filled < least) {
+        const std::size_t room = std::max(state.filled + least, 2 * state.room);
+        auto window = std::make_unique_for_overwrite<char[]>(room);
+        if (state.filled != 0) std::memcpy(window.get(), state.window.get(), state.filled);
+        state.window = std::move(window);
+        state.room = room;
+    }
+    return {state.window.get() + state.filled, state.room - state.filled};
+}
+
+std::optional<XmlFault> XmlPieceScanner::Scan(bool final) {
+    State& state = *state_;
+    if (!final && state.filled < state.scanFrom) return std::nullopt;
+    if (auto fault = state.scanner.Scan(state.window.get(), state.filled, state.before, final)) return fault;
+    const std::size_t scanned = state.scanner.Scanned();
+    const std::size_t kept = state.filled - scanned;
+    if (kept != 0 && scanned != 0) std::memmove(state.window.get(), state.window.get() + scanned, kept);
+    state.before += scanned;
+    state.filled = kept;
+    state.scanFrom = 2 * kept;
+    return std::nullopt;
+}
+
+std::optional<XmlFault> XmlPieceScanner::Add(std::size_t written) {
+    state_->filled += written;
+    return Scan(false);
+}
+
+std::optional<XmlFault> XmlPieceScanner::Feed(std::string_view piece) {
+    const std::span<char> room = Room(piece.size());
+    if (!piece.empty()) std::memcpy(room.data(), piece.data(), piece.size());
+    return Add(piece.size());
+}
+
+std::optional<XmlFault> XmlPieceScanner::Finish() { return Scan(true); }
 
 }  // namespace trelo::ets

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,7 +49,40 @@ struct XmlFault {
     std::size_t offset = 0;
 };
 
-// Scans `text` (a leading UTF-8 byte-order mark is skipped) to its end.
+// Scans `text` (a leading UTF-8 byte-order mark is skipped) to its end. The
+// views handed to the sink lie in `text`.
 [[nodiscard]] std::optional<XmlFault> ScanXml(std::string_view text, XmlSink& sink);
+
+// Scans a text that comes piece by piece, as ScanXml scans it whole: the same
+// elements in the same order, the same faults at the same offsets (counted
+// from the text's first byte), whatever the pieces' sizes. It holds the piece
+// being scanned and the unfinished construct at its end (in practice one
+// tag), never the text read before.
+//
+// The views handed to the sink are valid during that call of Start only: the
+// piece they lie in is given up after it. A sink that keeps a name or a value
+// copies it. After a fault the scan is over: nothing more is to be added.
+class XmlPieceScanner {
+public:
+    explicit XmlPieceScanner(XmlSink& sink);
+    XmlPieceScanner(const XmlPieceScanner&) = delete;
+    XmlPieceScanner& operator=(const XmlPieceScanner&) = delete;
+    ~XmlPieceScanner();
+
+    // Room for the next piece, at least `least` bytes, which Add then scans:
+    // a piece can be inflated straight into it.
+    [[nodiscard]] std::span<char> Room(std::size_t least);
+    // Scans the `written` bytes just put at the start of Room.
+    [[nodiscard]] std::optional<XmlFault> Add(std::size_t written);
+    // Room, a copy of `piece` and Add.
+    [[nodiscard]] std::optional<XmlFault> Feed(std::string_view piece);
+    // The text has ended: what was left unfinished is a fault now.
+    [[nodiscard]] std::optional<XmlFault> Finish();
+
+private:
+    struct State;
+    std::optional<XmlFault> Scan(bool final);
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace trelo::ets

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -19,6 +20,8 @@
 struct zip;
 
 namespace trelo::ets {
+
+class MemberPieces;
 
 enum class ZipProblem { NotAZip, Damaged, NeedsPassword, WrongPassword, TooLarge };
 
@@ -55,12 +58,47 @@ public:
                                                              const std::optional<std::string>& password,
                                                              InflationBudget& budget) const;
 
+    // The same member opened to be read a piece at a time (see MemberPieces),
+    // refused up front for the same reasons as by Read.
+    [[nodiscard]] std::variant<MemberPieces, ZipFailure> ReadInPieces(std::size_t index,
+                                                                      const std::optional<std::string>& password,
+                                                                      InflationBudget& budget) const;
+
 private:
+    friend class MemberPieces;
+    struct OpenedMember;
+    [[nodiscard]] std::variant<OpenedMember, ZipFailure> OpenMember(std::size_t index,
+                                                                    const std::optional<std::string>& password,
+                                                                    const InflationBudget& budget) const;
     struct Closer {
         void operator()(zip* archive) const noexcept;
     };
     explicit ZipArchive(zip* archive) : archive_(archive) {}
     std::unique_ptr<zip, Closer> archive_;
+};
+
+// A member inflated a piece at a time into the caller's room, so that a
+// member of any size costs a few buffers of fixed size (zlib's window and the
+// deflated bytes read ahead). It checks what Read checks, by the member's
+// end: the inflation budget, the size its header states, the CRC, and for a
+// WinZip AES member its authentication code. The budget, which must outlive
+// it, is charged when the member has been read whole.
+class MemberPieces {
+public:
+    MemberPieces(MemberPieces&&) noexcept;
+    MemberPieces& operator=(MemberPieces&&) noexcept;
+    ~MemberPieces();
+
+    // The next bytes of the member, up to room.size() of them, written to
+    // `room`; 0 once the whole member has been read and found sound. After a
+    // failure nothing more is read.
+    [[nodiscard]] std::variant<std::size_t, ZipFailure> Next(std::span<char> room);
+
+private:
+    friend class ZipArchive;
+    struct State;
+    explicit MemberPieces(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace trelo::ets

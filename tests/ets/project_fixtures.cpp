@@ -115,6 +115,50 @@ std::string ManufacturerXml() {
            "\"><ManufacturerData><Manufacturer RefId=\"M-0083\"><Hardware /></Manufacturer></ManufacturerData></KNX>";
 }
 
+std::string ApplicationProgramXml(int objects) {
+    const std::string id = "M-0083_A-0001-10-ABCD";
+    std::string xml = std::string("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<KNX xmlns=\"") +
+                      kNamespace +
+                      "\">\r\n<ManufacturerData>\r\n<Manufacturer RefId=\"M-0083\">\r\n<ApplicationPrograms>\r\n"
+                      "<ApplicationProgram Id=\"" +
+                      id + "\" ApplicationNumber=\"1\" ApplicationVersion=\"16\" Name=\"Schalt&amp;Dimm\">\r\n"
+                           "<Static>\r\n<Code><RelativeSegment Id=\"" +
+                      id + "_RS-04-00000\" Name=\"Parameters\" Offset=\"0\" Size=\"4096\" LoadStateMachine=\"4\">"
+                           "<Data>AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA</Data></RelativeSegment></Code>\r\n"
+                           "<Parameters>\r\n";
+    for (int i = 1; i <= objects; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<Parameter Id=\"" + id + "_P-" + n + "\" Name=\"p" + n + "\" ParameterType=\"" + id +
+               "_PT-Enable\" Text=\"Kanal " + n + " aktiv\" Value=\"1\"><Memory CodeSegment=\"" + id +
+               "_RS-04-00000\" Offset=\"" + n + "\" BitOffset=\"0\" /></Parameter>\r\n";
+    }
+    xml += "</Parameters>\r\n<ParameterRefs>\r\n";
+    for (int i = 1; i <= objects; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<ParameterRef Id=\"" + id + "_P-" + n + "_R-" + n + "\" RefId=\"" + id + "_P-" + n + "\" />\r\n";
+    }
+    xml += "</ParameterRefs>\r\n<ComObjectTable>\r\n";
+    for (int i = 1; i <= objects; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<ComObject Id=\"" + id + "_O-" + n + "\" Name=\"Obj" + n + "\" Text=\"Ausgang " + n +
+               " &lt;{{0}}&gt;\" Number=\"" + n + "\" FunctionText=\"Schalten \xE2\x80\x9E" "Ein/Aus\xE2\x80\x9C\" "
+               "ObjectSize=\"1 Bit\" ReadFlag=\"Disabled\" WriteFlag=\"Enabled\" CommunicationFlag=\"Enabled\" "
+               "TransmitFlag=\"Enabled\" UpdateFlag=\"Disabled\" ReadOnInitFlag=\"Disabled\" "
+               "DatapointType=\"DPST-1-1\" />\r\n";
+    }
+    xml += "</ComObjectTable>\r\n<ComObjectRefs>\r\n";
+    for (int i = 1; i <= objects; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<ComObjectRef Id=\"" + id + "_O-" + n + "_R-" + n + "\" RefId=\"" + id + "_O-" + n +
+               "\" Text=\"Kanal {{argCH:" + n + "}}\" />\r\n";
+    }
+    xml += "</ComObjectRefs>\r\n</Static>\r\n<Dynamic><ChannelIndependentBlock><ParameterBlock Id=\"" + id +
+           "_PB-1\" Text=\"Allgemein\"><ParameterRefRef RefId=\"" + id + "_P-1_R-1\" /></ParameterBlock>"
+           "</ChannelIndependentBlock></Dynamic>\r\n</ApplicationProgram>\r\n</ApplicationPrograms>\r\n"
+           "</Manufacturer>\r\n</ManufacturerData>\r\n</KNX>\r\n";
+    return xml;
+}
+
 std::string ProductDatabase() {
     return ZipOf({{"knx_master.xml", MasterXml()},
                   {"M-0083.signature", "signature"},

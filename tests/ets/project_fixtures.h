@@ -32,6 +32,12 @@ std::string HardwareXml(const std::string& manufacturer,
 
 // A manufacturer's data, as a product database and a project hold it in M-0083/.
 std::string ManufacturerXml();
+// An application program of M-0083 as ETS writes one (Static with its Code,
+// Parameters, ParameterRefs, ComObjectTable, ComObjectRefs, then Dynamic and
+// LoadProcedures), with `objects` communication objects and refs: some 600
+// bytes of XML for each, escaped characters and non-ASCII texts among them.
+std::string ApplicationProgramXml(int objects);
+
 // A product database (.knxprod): knx_master.xml and M-0083/ alone.
 std::string ProductDatabase();
 // The group-address file (.esf) of an OPC export, in Windows-1252.
