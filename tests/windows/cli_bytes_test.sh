@@ -174,6 +174,16 @@ for name in xknx_test_project test_project-ets4 smart_linking; do
     compare "ETS project $name, JSON" "$work/empty" --ets "$fixtures/xknxproject/$name.knxproj" --json \
         --password-file "$work/project/xknxproject-password"
 done
+# A project written as ETS's CSV export: in its own style, in another, with
+# the types of its objects filled in, and merged with a CSV export.
+compare "ETS project as CSV" "$work/empty" --ets "$project/plain.knxproj" --format csv
+compare "ETS project as 2-level CSV" "$work/empty" --ets "$project/ets6.knxproj" --to 2-level --format csv \
+    --password-file "$project/password"
+compare "ETS project as CSV with types filled in" "$work/empty" --ets "$fixtures/xknxproject/xknx_test_project.knxproj" \
+    --format csv --fill-types --password-file "$work/project/xknxproject-password"
+compare "ETS project as XML with types filled in" "$work/empty" --ets "$examples/Haus.knxproj" --to free --fill-types
+compare "ETS project and CSV merged as CSV" "$work/empty" --ets "$examples/Haus.knxproj" --ets "$examples/Haus.csv" \
+    --to 3-level --format csv
 
 # A reader that stops early (head) ends the run quietly, with status 2 on
 # both: Windows has no SIGPIPE, so the Linux build runs with it ignored.
