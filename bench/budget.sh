@@ -30,3 +30,31 @@ budgets_kept() {
         exit 1
     fi
 }
+
+# rounds_ratio ROUNDS RUNS NAME-A COMMAND-A NAME-B COMMAND-B [hyperfine option...]
+# Times A and B side by side in ROUNDS short hyperfine rounds of RUNS runs
+# each, so that a change of load hits both alike within a round; prints each
+# round's medians on standard error and, on standard output, the median of
+# the rounds' ratios B / A, which a round that the load changed in the middle
+# of does not move.
+rounds_ratio() {
+    local rounds=$1 runs=$2 name_a=$3 command_a=$4 name_b=$5 command_b=$6
+    shift 6
+    local folder round
+    folder=$(mktemp -d)
+    for round in $(seq "$rounds"); do
+        hyperfine "$@" --warmup 2 --runs "$runs" --export-json "$folder/round$(printf %02d "$round").json" \
+            --command-name "$name_a" "$command_a" --command-name "$name_b" "$command_b" >/dev/null 2>&1
+    done
+    python3 - "$name_a" "$name_b" "$folder"/round*.json <<'PYTHON'
+import json, statistics, sys
+name_a, name_b, *paths = sys.argv[1:]
+ratios = []
+for path in paths:
+    a, b = (r["median"] for r in json.load(open(path))["results"])
+    ratios.append(b / a)
+    print(f"{name_a} {a * 1000:.2f} ms, {name_b} {b * 1000:.2f} ms: {b / a:.2f}", file=sys.stderr)
+print(f"{statistics.median(ratios):.2f}")
+PYTHON
+    rm -rf "$folder"
+}

@@ -30,25 +30,7 @@ awk 'BEGIN { for (v = 1; v <= 65535; v++) printf "%d/%d/%d\n", int(v / 2048), in
 addresses=$(grep -c '";"[0-9]*/[0-9]*/[0-9]*";"";""' "$WORK/converted.csv")
 echo "converted: $addresses address rows and $(grep -c '/-/-\|/[0-7]/-' "$WORK/converted.csv") group rows added"
 
-# Eleven short rounds, each timing both side by side, so that a change of
-# load hits both alike within a round; the figure is the median of the
-# rounds' ratios, which a round that the load changed in the middle of does
-# not move.
-for round in $(seq 11); do
-    hyperfine --warmup 2 --runs 10 --export-json "$WORK/round$(printf %02d "$round").json" \
-        --command-name "trelo-cli plain lines (table)" "$CLI <$WORK/lines.txt >/dev/null" \
-        --command-name "trelo-cli --ets --to 3-level" "$CLI --ets $WORK/export.csv --to 3-level >/dev/null" \
-        >/dev/null 2>&1
-done
-ratio=$(python3 -c '
-import json, statistics, sys
-ratios = []
-for path in sys.argv[1:]:
-    plain, ets = (r["median"] for r in json.load(open(path))["results"])
-    ratios.append(ets / plain)
-    print(f"plain lines {plain * 1000:.2f} ms, --ets --to 3-level {ets * 1000:.2f} ms: {ets / plain:.2f}",
-          file=sys.stderr)
-print(f"{statistics.median(ratios):.2f}")
-' "$WORK"/round*.json)
+ratio=$(rounds_ratio 11 10 "plain lines" "$CLI <$WORK/lines.txt >/dev/null" \
+    "trelo-cli --ets --to 3-level" "$CLI --ets $WORK/export.csv --to 3-level >/dev/null")
 budget "--ets --to 3-level against the plain lines, times (median of eleven rounds of medians)" "$ratio" "at most" 2.5
 budgets_kept

@@ -38,21 +38,8 @@ MEMBERS=(P-0B1E/project.xml P-0B1E/0.xml M-00FA/Hardware.xml "${PROGRAMS[@]}")
 lines=$("$CLI" --ets "$PROJECT" --json | wc -l)
 [ "$lines" -eq 65535 ] || { echo "trelo-cli listed $lines addresses, not 65535" >&2; exit 1; }
 
-for round in $(seq "$ROUNDS"); do
-    hyperfine --warmup 1 --runs 5 --export-json "$WORK/round$(printf %02d "$round").json" \
-        --command-name "unzip -p" "unzip -p $PROJECT ${MEMBERS[*]} >/dev/null" \
-        --command-name "trelo-cli --ets --json" "$CLI --ets $PROJECT --json >/dev/null" \
-        >/dev/null 2>&1
-done
-python3 -c '
-import json, statistics, sys
-ratios = []
-for path in sys.argv[1:]:
-    unzip, trelo = (r["median"] for r in json.load(open(path))["results"])
-    ratios.append(trelo / unzip)
-    print(f"unzip -p {unzip * 1000:.1f} ms, --ets --json {trelo * 1000:.1f} ms: {trelo / unzip:.2f}", file=sys.stderr)
-print(f"{statistics.median(ratios):.2f}")
-' "$WORK"/round*.json >"$WORK/ratio"
+rounds_ratio "$ROUNDS" 5 "unzip -p" "unzip -p $PROJECT ${MEMBERS[*]} >/dev/null" \
+    "trelo-cli --ets --json" "$CLI --ets $PROJECT --json >/dev/null" >"$WORK/ratio"
 unpacked=$(unzip -p "$PROJECT" "${MEMBERS[@]}" | wc -c)
 budget "--ets --json against unzip -p of $unpacked unpacked bytes, times (median of the rounds of medians)" \
     "$(cat "$WORK/ratio")" "at most" 1.5
@@ -92,5 +79,9 @@ done
 ratio=$(awk -v a="${per_mb[48]}" -v b="${per_mb[12]}" 'BEGIN { printf "%.2f", a / b }')
 budget "ScanMember time per MB, 48 MB program against 12 MB, times" "$ratio" "at most" 1.25
 grown=$(( peak_of[48] - peak_of[12] ))
+# The listing's memory does not follow the programs' size either.
+report=$({ /usr/bin/time -v "$CLI" --ets "$WORK/one48.knxproj" --json >/dev/null; } 2>&1)
+peak=$(awk -F': ' '/Maximum resident set size/ {print $2}' <<<"$report")
+budget "peak memory trelo-cli --ets --json, one program of 48 MB" "$peak" "at most" 65536 " KiB"
 budget "ScanMember peak memory, 48 MB program above 12 MB" "$grown" "at most" 4096 " KiB"
 budgets_kept

@@ -28,24 +28,8 @@ MEMBERS=(P-0B1E/project.xml P-0B1E/0.xml)
 lines=$("$CLI" --ets "$PROJECT" --json | wc -l)
 [ "$lines" -eq 65535 ] || { echo "trelo-cli listed $lines addresses, not 65535" >&2; exit 1; }
 
-# Short rounds, each timing both side by side, so that a change of load hits
-# both alike within a round; the figure is the median of the rounds' ratios,
-# which a round that the load changed in the middle of does not move.
-for round in $(seq "$ROUNDS"); do
-    hyperfine --warmup 2 --runs 10 --export-json "$WORK/round$(printf %02d "$round").json" \
-        --command-name "unzip -p" "unzip -p $PROJECT ${MEMBERS[*]} >/dev/null" \
-        --command-name "trelo-cli --ets --json" "$CLI --ets $PROJECT --json >/dev/null" \
-        >/dev/null 2>&1
-done
-python3 -c '
-import json, statistics, sys
-ratios = []
-for path in sys.argv[1:]:
-    unzip, trelo = (r["median"] for r in json.load(open(path))["results"])
-    ratios.append(trelo / unzip)
-    print(f"unzip -p {unzip * 1000:.1f} ms, --ets --json {trelo * 1000:.1f} ms: {trelo / unzip:.2f}", file=sys.stderr)
-print(f"{statistics.median(ratios):.2f}")
-' "$WORK"/round*.json >"$WORK/ratio"
+rounds_ratio "$ROUNDS" 10 "unzip -p" "unzip -p $PROJECT ${MEMBERS[*]} >/dev/null" \
+    "trelo-cli --ets --json" "$CLI --ets $PROJECT --json >/dev/null" >"$WORK/ratio"
 budget "--ets --json against unzip -p, times (median of the rounds of medians)" "$(cat "$WORK/ratio")" "at most" 1.5
 
 unpacked=$(unzip -p "$PROJECT" "${MEMBERS[@]}" | wc -c)

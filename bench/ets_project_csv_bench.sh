@@ -26,22 +26,7 @@ python3 "$HERE/make_ets_project.py" "$PROJECT"
 lines=$("$CLI" --ets "$WORK/budget.csv" | wc -l)
 [ "$lines" -eq 65535 ] || { echo "the written CSV reads back with $lines addresses, not 65535" >&2; exit 1; }
 
-# Short rounds, each timing both side by side, so that a change of load hits
-# both alike within a round; the figure is the median of the rounds' ratios.
-for round in $(seq "$ROUNDS"); do
-    hyperfine -N --warmup 2 --runs 10 --export-json "$WORK/round$(printf %02d "$round").json" \
-        --command-name "listing" "$CLI --ets $PROJECT" \
-        --command-name "csv" "$CLI --ets $PROJECT --format csv" \
-        >/dev/null 2>&1
-done
-python3 -c '
-import json, statistics, sys
-ratios = []
-for path in sys.argv[1:]:
-    listing, csv = (r["median"] for r in json.load(open(path))["results"])
-    ratios.append(csv / listing)
-    print(f"--ets {listing * 1000:.1f} ms, --format csv {csv * 1000:.1f} ms: {csv / listing:.2f}", file=sys.stderr)
-print(f"{statistics.median(ratios):.2f}")
-' "$WORK"/round*.json >"$WORK/ratio"
+rounds_ratio "$ROUNDS" 10 "listing" "$CLI --ets $PROJECT" "as CSV" "$CLI --ets $PROJECT --format csv" -N \
+    >"$WORK/ratio"
 budget "--ets --format csv against --ets, times (median of the rounds of medians)" "$(cat "$WORK/ratio")" "at most" 2
 budgets_kept
