@@ -383,7 +383,8 @@ std::optional<int> RefuseOtherFormat(std::string_view name, const Options& optio
     const auto asked = FormatAsked(options);
     if (!asked || *asked == kind) return std::nullopt;
     const std::string why = options.format ? "--format " + *options.format : "--output " + *options.outputFile;
-    Tell(ForTerminal(name) + ": a " + FormatName(kind) + " export is written as " + FormatName(kind) + " only: " +
+    Tell(ForTerminal(name) + (kind == WrittenFormat::Csv ? ": a " : ": an ") + FormatName(kind) +
+         " export is written as " + FormatName(kind) + " only: " +
          ForTerminal(why) + " asks for " + FormatName(*asked) + " (a project can be written as either)\n");
     return 2;
 }

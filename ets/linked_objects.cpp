@@ -818,7 +818,7 @@ private:
                     "the program's object reference " + instance.reference + " refers to " +
                         (reference->second.referred.empty()
                              ? std::string("no object")
-                             : reference->second.referred + ", which it has not with a number")};
+                             : reference->second.referred + ", an object that the program lacks or gives no number")};
             }
             auto completed = Complete(program, instance, reference->second, object->second, wants);
             if (const auto* what = std::get_if<std::string>(&completed))

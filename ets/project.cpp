@@ -106,13 +106,25 @@ std::string WhatTheZipHolds(const ZipArchive& archive) {
     const auto isOpcExport = [](std::string_view name) {
         return name.size() >= 4 && EqualIgnoringAsciiCase(name.substr(name.size() - 4), ".esf");
     };
+    // A project's folder with its project.xml but no 0.xml is a project
+    // that lost its addresses, whatever programs lie beside it.
+    const auto isProjectInformation = [](std::string_view name) {
+        const std::size_t slash = name.find('/');
+        return name.starts_with("P-") && slash != std::string_view::npos &&
+               EqualIgnoringAsciiCase(name.substr(slash + 1), "project.xml");
+    };
     bool manufacturerData = false;
+    std::string_view projectFolder;
     for (std::size_t i = 0; i < archive.MemberCount(); ++i) {
         const std::string_view name = archive.NameAt(i);
         if (isOpcExport(name)) {
             return "an OPC export of ETS, " + std::string(kExportInstead);
         }
         manufacturerData = manufacturerData || isManufacturerFolder(name);
+        if (projectFolder.empty() && isProjectInformation(name)) projectFolder = name.substr(0, name.find('/') + 1);
+    }
+    if (!projectFolder.empty()) {
+        return "no ETS project: " + std::string(projectFolder) + "0.xml is missing";
     }
     if (manufacturerData) {
         return "an ETS product database (.knxprod), " + std::string(kExportInstead);

@@ -330,7 +330,7 @@ TEST(ProjectCliTest, RefusesAFormatThatContradictsTheOutputOrTheInputAndWritesNo
               "FOLDER/e.csv: a CSV export is written as CSV only: --output FOLDER/x.xml asks for XML (a project can "
               "be written as either)\n"},
              {{"--ets", xml, "--format", "csv", "--output", "OUT"}, "x.txt",
-              "FOLDER/e.xml: a XML export is written as XML only: --format csv asks for CSV (a project can be written "
+              "FOLDER/e.xml: an XML export is written as XML only: --format csv asks for CSV (a project can be written "
               "as either)\n"},
              {{"--ets", project, "--format", "csv", "--json"}, "",
               "trelo-cli: --format writes a file, --json lists addresses: give one of them\n"},

@@ -313,6 +313,13 @@ std::vector<RefusalCase> RefusalCases() {
          Kind::Damaged, "no ETS project"},
         {"ProductDatabase", [] { return testing::ProductDatabase(); }, Kind::Damaged,
          "an ETS product database (.knxprod), not read: export group addresses as CSV or XML from ETS"},
+        // Programs beside it do not make a project without its 0.xml a product database.
+        {"InstallationMissing",
+         [] {
+             return testing::ZipOf({{"P-0001/project.xml", ProjectInformationXml("P", "ThreeLevel")},
+                                    {"M-0083/M-0083_A-0001-01-0001.xml", "<KNX />"}});
+         },
+         Kind::Damaged, "no ETS project: P-0001/0.xml is missing"},
         {"OpcExport",
          [] {
              return testing::ZipOf({{"Villa.esf", testing::OpcExportText()}, {"Villa.phd", "1.1.1\tAktor\r\n"}});
