@@ -58,3 +58,15 @@ print(f"{statistics.median(ratios):.2f}")
 PYTHON
     rm -rf "$folder"
 }
+
+# need_tools TOOL... installs the Debian package of each tool that is
+# missing; each package is named as its tool (/usr/bin/time comes with "time").
+need_tools() {
+    local tool missing=() sudo=()
+    for tool in "$@"; do
+        command -v "${tool/#time//usr/bin/time}" >/dev/null || missing+=("$tool")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" >/dev/null
+}

@@ -5,15 +5,10 @@
 # plus 16 MiB.
 #   bench/cli_bench.sh [build folder]
 set -euo pipefail
-for tool in hyperfine /usr/bin/time; do
-    if ! command -v "$tool" >/dev/null; then
-        sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q hyperfine time >/dev/null
-    fi
-done
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=bench/budget.sh
 . "$HERE/budget.sh"
+need_tools hyperfine time
 BUILD=${1:-build}
 CLI=$(realpath "$BUILD/cli/trelo-cli")
 INPUT=$(mktemp --suffix=.txt)

@@ -6,13 +6,10 @@
 # hyperfine run. Budget: the conversion at most 2.5 times the plain lines.
 #   bench/ets_csv_bench.sh [build folder]
 set -euo pipefail
-if ! command -v hyperfine >/dev/null; then
-    sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q hyperfine >/dev/null
-fi
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=bench/budget.sh
 . "$HERE/budget.sh"
+need_tools hyperfine
 BUILD=${1:-build}
 CLI=$(realpath "$BUILD/cli/trelo-cli")
 WORK=$(mktemp -d)

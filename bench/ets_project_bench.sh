@@ -7,17 +7,12 @@
 # those members plus 16 MiB. Exits 1 when a budget is broken.
 #   bench/ets_project_bench.sh [build folder] [rounds, default 11]
 set -euo pipefail
-for tool in hyperfine /usr/bin/time unzip; do
-    if ! command -v "$tool" >/dev/null; then
-        sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q hyperfine time unzip >/dev/null
-    fi
-done
 BUILD=${1:-build}
 ROUNDS=${2:-11}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=bench/budget.sh
 . "$HERE/budget.sh"
+need_tools hyperfine time unzip
 CLI=$(realpath "$BUILD/cli/trelo-cli")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

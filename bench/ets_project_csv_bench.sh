@@ -7,15 +7,12 @@
 # with every address. Exits 1 when the budget is broken.
 #   bench/ets_project_csv_bench.sh [build folder] [rounds, default 11]
 set -euo pipefail
-if ! command -v hyperfine >/dev/null; then
-    sudo=(); [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q hyperfine >/dev/null
-fi
 BUILD=${1:-build}
 ROUNDS=${2:-11}
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=bench/budget.sh
 . "$HERE/budget.sh"
+need_tools hyperfine
 CLI=$(realpath "$BUILD/cli/trelo-cli")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
